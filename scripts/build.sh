@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures (once) and builds one preset: default, asan or tsan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-default}
+dir=build
+[[ "$preset" != default ]] && dir="build-$preset"
+[[ -f "$dir/build.ninja" ]] || cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
