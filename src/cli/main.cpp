@@ -1,2 +1,103 @@
+// orvelo-cli: the hub from a terminal.
+#include <cerrno>
 #include <cstdio>
-int main() { std::puts("orvelo-cli"); return 0; }
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "cli/cli.h"
+#include "cli/commands.h"
+
+namespace orvelo::cli {
+namespace {
+
+constexpr Command kCommands[] = {
+    {"", "", "", nullptr},  // keeps the table non-empty while commands are added
+};
+
+void print_help() {
+    std::printf(
+        "Usage: orvelo-cli [--serial DEVICE | --simulate-device] COMMAND [ARGS]\n"
+        "\n"
+        "Talks to the USB picture device over HID (the default), a serial port or a\n"
+        "simulated device, and prepares pictures for it.\n"
+        "\n"
+        "Options:\n"
+        "  --serial DEVICE      use the serial port DEVICE (for example /dev/ttyUSB0)\n"
+        "  --simulate-device    use a simulated device instead of hardware\n"
+        "  --help               show this help\n"
+        "  --version            show the version\n"
+        "\n"
+        "Commands:\n");
+    for (const Command& c : kCommands) {
+        if (c.run == nullptr) continue;
+        std::string head = std::string(c.name) + " " + std::string(c.synopsis);
+        std::printf("  %-30s %.*s\n", head.c_str(), static_cast<int>(c.summary.size()),
+                    c.summary.data());
+    }
+    std::printf(
+        "\nExit status: 0 done, 1 failed, 2 usage error, 3 the link could not be opened.\n");
+}
+
+}  // namespace
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "orvelo-cli: %s\nTry 'orvelo-cli --help' for more information.\n",
+                 message.c_str());
+    return kExitUsage;
+}
+
+int report_error(const std::string& message, int code) {
+    std::fprintf(stderr, "orvelo-cli: %s\n", message.c_str());
+    return code;
+}
+
+bool parse_number(const std::string& text, unsigned long max, unsigned long& value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (*digits == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(digits, &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0' || v > max) return false;
+    value = v;
+    return true;
+}
+
+int run(int argc, char** argv) {
+    GlobalOptions options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            print_help();
+            return kExitOk;
+        } else if (std::strcmp(a, "--version") == 0) {
+            std::printf("orvelo-cli %s\n", ORVELO_VERSION);
+            return kExitOk;
+        } else if (std::strcmp(a, "--serial") == 0) {
+            if (i + 1 >= argc) return usage_error("--serial needs a device, e.g. /dev/ttyUSB0");
+            options.serialDevice = argv[++i];
+        } else if (std::strcmp(a, "--simulate-device") == 0) {
+            options.simulate = true;
+        } else if (a[0] == '-' && a[1] == '-') {
+            return usage_error(std::string("unknown option '") + a + "'");
+        } else {
+            break;
+        }
+    }
+    if (!options.serialDevice.empty() && options.simulate)
+        return usage_error("--serial and --simulate-device exclude each other");
+    if (i >= argc) return usage_error("no command given");
+    const std::string name = argv[i];
+    Args args(argv + i + 1, argv + argc);
+    for (const Command& c : kCommands) {
+        if (c.run != nullptr && c.name == name) return c.run(options, args);
+    }
+    return usage_error("unknown command '" + name + "'");
+}
+
+}  // namespace orvelo::cli
+
+int main(int argc, char** argv) { return orvelo::cli::run(argc, argv); }

@@ -1,0 +1,35 @@
+// Shared pieces of orvelo-cli's commands: exit codes, options, error reporting.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvelo::cli {
+
+enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitNoLink = 3 };
+
+// Options that come before the command and choose the link.
+struct GlobalOptions {
+    std::string serialDevice;  // --serial DEVICE
+    bool simulate = false;     // --simulate-device
+};
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;  // arguments after the name, for --help
+    std::string_view summary;
+    int (*run)(const GlobalOptions& options, const Args& args);
+};
+
+// "orvelo-cli: <message>" and a hint on stderr; returns kExitUsage.
+int usage_error(const std::string& message);
+// "orvelo-cli: <message>" on stderr; returns `code`.
+int report_error(const std::string& message, int code = kExitFailed);
+
+// Parses a decimal or 0x-hex number no greater than `max`; false on anything else.
+bool parse_number(const std::string& text, unsigned long max, unsigned long& value);
+
+}  // namespace orvelo::cli
