@@ -42,6 +42,9 @@ public:
     // While set, host writes never complete: the writer waits out its time-out and the
     // report is lost, as with a device that stopped taking reports.
     void SetOutputStalled(bool stalled);
+    // Every handle open now fails (pending reads end), while the device stays plugged and
+    // opens again: what the host sees after a suspend and resume.
+    void DropHandles();
 
     const VirtualHidDeviceInfo& info() const { return m_info; }
     const std::string& path() const { return m_path; }
@@ -61,7 +64,9 @@ public:
     // Hands a host write to the output handler; false when the handle was closed, the device
     // is gone, the length is not the output report length or the write stalled past `timeout`.
     bool DeliverOutput(const uint8_t* report, size_t length, std::chrono::milliseconds timeout,
-                       const std::atomic<bool>& handleClosed);
+                       const std::atomic<bool>& handleClosed, uint64_t generation);
+    // Changes with every DropHandles; a handle opened in another generation is dead.
+    uint64_t Generation() const;
     // Wakes every waiter of the device (a handle was closed).
     void WakeAll();
     void MarkUnplugged();
@@ -76,6 +81,7 @@ private:
     std::deque<std::vector<uint8_t>> m_backlog;
     bool m_plugged = true;
     bool m_stalled = false;
+    uint64_t m_generation = 0;
 };
 
 // Process-wide, thread-safe.

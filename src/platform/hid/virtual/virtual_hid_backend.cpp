@@ -16,7 +16,9 @@ class VirtualHidHandle : public HidHandle {
 public:
     VirtualHidHandle(std::shared_ptr<VirtualHidDevice> device,
                      std::shared_ptr<VirtualHidDevice::ReadQueue> queue)
-        : m_device(std::move(device)), m_queue(std::move(queue)) {}
+        : m_device(std::move(device)),
+          m_queue(std::move(queue)),
+          m_generation(m_device->Generation()) {}
     ~VirtualHidHandle() override { Close(); }
 
     size_t Read(uint8_t* buffer, size_t size) override {
@@ -29,7 +31,7 @@ public:
     }
 
     bool Write(const uint8_t* report, size_t length, std::chrono::milliseconds timeout) override {
-        return m_device->DeliverOutput(report, length, timeout, m_closed);
+        return m_device->DeliverOutput(report, length, timeout, m_closed, m_generation);
     }
 
     void Close() override {
@@ -41,6 +43,7 @@ public:
 private:
     std::shared_ptr<VirtualHidDevice> m_device;
     std::shared_ptr<VirtualHidDevice::ReadQueue> m_queue;  // null for a write handle
+    const uint64_t m_generation;
     std::atomic<bool> m_closed{false};
 };
 

@@ -65,11 +65,13 @@ std::vector<uint8_t> VirtualHidDevice::TakeReport(const std::shared_ptr<ReadQueu
 
 bool VirtualHidDevice::DeliverOutput(const uint8_t* report, size_t length,
                                      std::chrono::milliseconds timeout,
-                                     const std::atomic<bool>& handleClosed) {
+                                     const std::atomic<bool>& handleClosed, uint64_t generation) {
     std::shared_ptr<OutputHandler> handler;
     {
         std::unique_lock lock(m_mutex);
-        auto ended = [&] { return handleClosed.load() || !m_plugged; };
+        auto ended = [&] {
+            return handleClosed.load() || !m_plugged || generation != m_generation;
+        };
         if (ended() || length != m_info.outputReportLength) return false;
         if (m_stalled) {
             // The report never completes: wait out the time-out (or the handle's end).
@@ -80,6 +82,19 @@ bool VirtualHidDevice::DeliverOutput(const uint8_t* report, size_t length,
     }
     if (handler) (*handler)(report, length);
     return true;
+}
+
+void VirtualHidDevice::DropHandles() {
+    std::lock_guard lock(m_mutex);
+    ++m_generation;
+    for (auto& queue : m_readers) queue->closed = true;
+    m_readers.clear();
+    m_cond.notify_all();
+}
+
+uint64_t VirtualHidDevice::Generation() const {
+    std::lock_guard lock(m_mutex);
+    return m_generation;
 }
 
 void VirtualHidDevice::WakeAll() {
