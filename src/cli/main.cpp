@@ -7,12 +7,21 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "platform/trace.h"
 
 namespace orvelo::cli {
 namespace {
 
 constexpr Command kCommands[] = {
-    {"", "", "", nullptr},  // keeps the table non-empty while commands are added
+    {"sync-time", "", "set the device clock to this computer's local time", cmd_sync_time},
+    {"display", "0|1", "show the time (0) or the pictures (1)", cmd_display},
+    {"icons", "MASK", "show the status icons of a 16-bit mask", cmd_icons},
+    {"battery", "VALUE|normal|charging", "show a battery state (0..255)", cmd_battery},
+    {"format", "", "clear the device's picture storage", cmd_format},
+    {"send-picture", "[--slot 1|2] [FILE]",
+     "download FILE (default jpg.bin) as the power-on picture (1) or a loop picture (2)",
+     cmd_send_picture},
+    {"send-firmware", "FILE", "download a firmware file (*.lin or *.img)", cmd_send_firmware},
 };
 
 void print_help() {
@@ -25,6 +34,7 @@ void print_help() {
         "Options:\n"
         "  --serial DEVICE      use the serial port DEVICE (for example /dev/ttyUSB0)\n"
         "  --simulate-device    use a simulated device instead of hardware\n"
+        "  --trace              print the link's diagnostic lines\n"
         "  --help               show this help\n"
         "  --version            show the version\n"
         "\n"
@@ -67,6 +77,7 @@ bool parse_number(const std::string& text, unsigned long max, unsigned long& val
 
 int run(int argc, char** argv) {
     GlobalOptions options;
+    set_trace_enabled(false);
     int i = 1;
     for (; i < argc; ++i) {
         const char* a = argv[i];
@@ -79,6 +90,8 @@ int run(int argc, char** argv) {
         } else if (std::strcmp(a, "--serial") == 0) {
             if (i + 1 >= argc) return usage_error("--serial needs a device, e.g. /dev/ttyUSB0");
             options.serialDevice = argv[++i];
+        } else if (std::strcmp(a, "--trace") == 0) {
+            set_trace_enabled(true);
         } else if (std::strcmp(a, "--simulate-device") == 0) {
             options.simulate = true;
         } else if (a[0] == '-' && a[1] == '-') {
@@ -100,4 +113,6 @@ int run(int argc, char** argv) {
 
 }  // namespace orvelo::cli
 
-int main(int argc, char** argv) { return orvelo::cli::run(argc, argv); }
+int main(int argc, char** argv) {
+    return orvelo::cli::run(argc, argv);
+}

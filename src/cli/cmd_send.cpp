@@ -1,0 +1,126 @@
+// Picture and firmware downloads, with progress on the terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/utf16.h"
+#include "cli/commands.h"
+#include "cli/link_session.h"
+#include "platform/notify.h"
+
+namespace orvelo::cli {
+
+namespace {
+
+// The longest a download can take: every frame of a 16 MiB file with all its tries.
+constexpr auto kTransferLimit = std::chrono::hours(24);
+
+struct Outcome {
+    bool ended = false;
+    bool ok = false;
+};
+
+// Checks that the file can be read and returns its size; prints why not and returns false.
+bool check_file(const std::string& path, uint64_t maxSize, const char* what, uint64_t& size) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        report_error(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        report_error(path + " is not a file");
+        return false;
+    }
+    if (access(path.c_str(), R_OK) != 0) {
+        report_error(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    if (size > maxSize) {
+        report_error(path + " is too large for the device (" + std::to_string(size) +
+                     " bytes; at most " + std::to_string(maxSize) + ")");
+        return false;
+    }
+    return true;
+}
+
+std::string absolute(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) != nullptr ? std::string(buf) : path;
+}
+
+// Serves the UI thread until the transfer's end record (or an idle worker after it ran).
+int wait_for_outcome(LinkSession& session, uint64_t size) {
+    TerminalView& view = session.view();
+    view.BeginTransfer(size);
+    bool sawBusy = false;
+    session.RunUntil(
+        [&] {
+            if (session.hub().Busy()) sawBusy = true;
+            return sawBusy && !session.hub().Busy();
+        },
+        kTransferLimit);
+    view.EndTransfer();
+    const bool ok = view.progress == 100 && view.transferText.find("ok") != std::string::npos;
+    std::printf("%s\n", view.transferText.c_str());
+    return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int cmd_send_picture(const GlobalOptions& options, const Args& args) {
+    unsigned long slot = 2;
+    std::string file;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--slot") {
+            if (i + 1 >= args.size() || !parse_number(args[i + 1], 2, slot) || slot < 1)
+                return usage_error("--slot takes 1 (power-on picture) or 2 (picture loop)");
+            ++i;
+        } else if (file.empty() && args[i].rfind("--", 0) != 0) {
+            file = args[i];
+        } else {
+            return usage_error("send-picture takes [--slot 1|2] [FILE]");
+        }
+    }
+    const bool useDefault = file.empty();
+    if (useDefault) file = "jpg.bin";
+    uint64_t size = 0;
+    if (!check_file(file, kMaxPictureSize, "picture", size)) return kExitFailed;
+
+    LinkSession session;
+    if (int rc = session.Open(options); rc != kExitOk) return rc;
+    if (useDefault) {
+        const uint8_t payload = static_cast<uint8_t>(slot);
+        session.Notify(CMY_MESSAGE_16, &payload, 1);  // as the window's "send file" does
+    } else {
+        session.hub().QueueTransfer(kTransferPicture, absolute(file), static_cast<uint8_t>(slot));
+    }
+    return wait_for_outcome(session, size);
+}
+
+int cmd_send_firmware(const GlobalOptions& options, const Args& args) {
+    if (args.size() != 1) return usage_error("send-firmware takes one FILE (*.lin or *.img)");
+    const std::string path = absolute(args[0]);
+    uint32_t address = 0;
+    if (!firmware_load_address(path, address))
+        return report_error(args[0] +
+                            " is not a firmware file: its name must contain .lin or .img");
+    uint64_t size = 0;
+    if (!check_file(path, UINT32_MAX, "firmware", size)) return kExitFailed;
+    const std::vector<uint8_t> wide = utf8_to_utf16le(path);
+    if (wide.size() > NotifyRecord::kMaxPayload)
+        return report_error("the firmware path is too long (over " +
+                            std::to_string(kMaxFirmwarePathChars) + " characters)");
+
+    LinkSession session;
+    if (int rc = session.Open(options); rc != kExitOk) return rc;
+    session.Notify(CMY_MESSAGE_2, wide.data(), static_cast<uint16_t>(wide.size()));
+    return wait_for_outcome(session, size);
+}
+
+}  // namespace orvelo::cli

@@ -1,0 +1,105 @@
+#include "cli/link_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/status_texts.h"
+#include "platform/event.h"
+#include "platform/trace.h"
+
+namespace orvelo::cli {
+
+namespace {
+// The HID monitor looks at the interfaces about every 135 ms; a present device is taken on
+// its first look. This leaves room for a slow enumeration.
+constexpr auto kHidConnectWait = std::chrono::milliseconds(1500);
+constexpr int kBarWidth = 30;
+}  // namespace
+
+void TerminalView::SetPaneText(int pane, const std::string& text) {
+    if (pane == kStatusPaneLink) linkText = text;
+    if (pane != kStatusPaneTransfer) return;
+    // Without a terminal, a line per stage: this one for the start; the command prints the
+    // outcome, and the percentages would only fill a log.
+    if (m_drawing && !m_tty && transferText.empty()) std::printf("%s\n", text.c_str());
+    transferText = text;
+}
+
+void TerminalView::SetProgress(int position) {
+    progress = position;
+    if (m_drawing && m_tty) Draw();
+}
+
+// The window's message box; the CLI reports the same failure itself, with its reason.
+void TerminalView::ShowMessage(const std::string& text) {
+    message = text;
+}
+
+void TerminalView::BeginTransfer(uint64_t size) {
+    m_drawing = true;
+    m_tty = isatty(STDOUT_FILENO) != 0;
+    m_size = size;
+    m_startNs = perf_counter();
+    progress = -1;
+    transferText.clear();
+}
+
+void TerminalView::EndTransfer() {
+    if (m_barShown) std::printf("\n");
+    m_drawing = false;
+    m_barShown = false;
+}
+
+void TerminalView::Draw() {
+    const int pct = std::clamp(progress, 0, 100);
+    const uint64_t bytes = m_size * static_cast<uint64_t>(pct) / 100;
+    const double seconds = static_cast<double>(perf_counter() - m_startNs) / 1e9;
+    const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds / 1000.0 : 0.0;
+    const int filled = pct * kBarWidth / 100;
+    std::printf("\r[%.*s%.*s] %3d%%  %llu/%llu bytes  %.1f kB/s ", filled,
+                "##############################", kBarWidth - filled,
+                "..............................", pct, static_cast<unsigned long long>(bytes),
+                static_cast<unsigned long long>(m_size), rate);
+    std::fflush(stdout);
+    m_barShown = true;
+}
+
+LinkSession::LinkSession() = default;
+
+LinkSession::~LinkSession() {
+    if (m_hub) m_hub->Stop();
+}
+
+int LinkSession::Open(const GlobalOptions& options) {
+    if (!options.serialDevice.empty()) {
+        m_hub = std::make_unique<CorveloHub>(m_view);
+        m_hub->Start(HubOptions{.enableHid = false});
+        if (m_hub->OpenSerialPort(options.serialDevice)) return kExitOk;
+        return report_error(
+            "cannot open " + options.serialDevice + ": " + m_hub->m_comm.LastErrorText(),
+            kExitNoLink);
+    }
+    return OpenHid(options.simulate);
+}
+
+int LinkSession::OpenHid(bool simulated) {
+    (void)simulated;
+    m_hub = std::make_unique<CorveloHub>(m_view);
+    m_hub->Start(HubOptions{.enableHid = true});
+    if (RunUntil([this] { return m_hub->m_hidConnected.load() != 0; }, kHidConnectWait))
+        return kExitOk;
+    return report_error(
+        "no device found (is it plugged in? 'orvelo-cli list' shows what is present)", kExitNoLink);
+}
+
+void LinkSession::Notify(uint32_t code, const void* payload, uint16_t length) {
+    notify_main_window(m_hub->m_hMainWnd, code, payload, length);
+}
+
+bool LinkSession::RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    return m_loop.RunUntil(pred, timeout);
+}
+
+}  // namespace orvelo::cli

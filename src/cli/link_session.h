@@ -1,0 +1,66 @@
+// The hub run from a terminal: the main thread plays the UI thread, the hub's status texts
+// and progress become terminal output, and the link is the one the options chose.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/corvelo_hub.h"
+#include "cli/cli.h"
+#include "platform/ui_loop.h"
+
+namespace orvelo::cli {
+
+// What the hub shows, kept for the command and drawn on the terminal.
+class TerminalView : public HubView {
+public:
+    void SetPaneText(int pane, const std::string& text) override;
+    void SetProgress(int position) override;
+    void ShowMessage(const std::string& text) override;
+
+    // Set when a transfer's progress records should be drawn: its size for the byte count.
+    void BeginTransfer(uint64_t size);
+    void EndTransfer();
+
+    std::string linkText;
+    std::string transferText;
+    std::string message;
+    int progress = -1;
+
+private:
+    void Draw();
+
+    bool m_drawing = false;
+    bool m_tty = false;
+    bool m_barShown = false;
+    uint64_t m_size = 0;
+    int64_t m_startNs = 0;
+};
+
+class LinkSession {
+public:
+    LinkSession();
+    ~LinkSession();
+
+    // Opens the chosen link; on failure prints why and returns kExitNoLink.
+    int Open(const GlobalOptions& options);
+    // Hands a record to the hub as a window control would.
+    void Notify(uint32_t code, const void* payload, uint16_t length);
+    // Serves the UI thread until pred() holds or the time is up.
+    bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
+
+    CorveloHub& hub() { return *m_hub; }
+    TerminalView& view() { return m_view; }
+
+private:
+    int OpenHid(bool simulated);
+
+    UiLoop m_loop;
+    TerminalView m_view;
+    std::unique_ptr<CorveloHub> m_hub;
+    std::shared_ptr<void> m_simulator;  // keeps a simulated device plugged in
+};
+
+}  // namespace orvelo::cli

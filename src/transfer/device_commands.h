@@ -1,0 +1,32 @@
+// The device's one-shot commands: clock, display toggle, status icons, battery state and
+// format. Each is one frame; no reply is awaited.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "link/frame_link.h"
+
+namespace orvelo {
+
+constexpr uint8_t CMD_DISPLAY_TOGGLE = 28;
+constexpr uint8_t CMD_ICON_MASK = 29;
+constexpr uint8_t CMD_SET_TIME = 30;
+constexpr uint8_t CMD_BATTERY = 31;
+constexpr uint8_t CMD_FORMAT = 160;
+constexpr uint8_t kFormatMagic = 0xFC;
+constexpr uint8_t kBatteryNormal = 0x1F;
+constexpr uint8_t kBatteryCharging = 0x50;
+
+// Year - 2023 (low 8 bits), month, day, hour, minute, second: plain numbers, not BCD.
+void make_time_payload(const std::tm& local, uint8_t out[6]);
+
+// Command 30 with the computer's local time.
+void SyncTime(FrameLink& link);
+// Flips the toggle (1 becomes 0, anything else 1) and sends command 28 with it.
+void send_display_toggle(FrameLink& link, uint8_t& toggle);
+void send_icon_mask(FrameLink& link, uint16_t mask);
+void send_battery_state(FrameLink& link, uint8_t state);
+void send_format(FrameLink& link);
+
+}  // namespace orvelo

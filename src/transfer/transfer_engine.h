@@ -1,0 +1,79 @@
+// The transfer worker: downloads one picture or firmware file at a time in acknowledged
+// frames (start, 250-byte data frames alternating as the device says, end with the byte sum)
+// and reports progress to the hub. Between requests it polls the serial port.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/frame_link.h"
+#include "platform/event.h"
+
+namespace orvelo {
+
+constexpr uint8_t CMD_FW_START = 0xF0;
+constexpr uint8_t CMD_FW_DATA_A = 0xF1;
+constexpr uint8_t CMD_FW_DATA_B = 0xF2;
+constexpr uint8_t CMD_FW_END = 0xF3;
+constexpr uint8_t CMD_PIC_START = 0xAA;
+constexpr uint8_t CMD_PIC_DATA_A = 0xAB;
+constexpr uint8_t CMD_PIC_DATA_B = 0xAC;
+constexpr uint8_t CMD_PIC_END = 0xAD;
+
+constexpr uint8_t kTransferFirmware = 0;
+constexpr uint8_t kTransferPicture = 1;
+constexpr uint32_t kDataChunk = 250;  // with its framing exactly four HID reports
+constexpr int kMaxTries = 3;
+// The picture start frame carries the length in three bytes.
+constexpr uint64_t kMaxPictureSize = (1u << 24) - 1;
+constexpr uint32_t kLoadAddressLin = 0x1000;
+constexpr uint32_t kLoadAddressImg = 0xF00000;
+
+// Load address by the upper-cased path: ".LIN" anywhere gives 0x1000, else ".IMG" 0xF00000;
+// false when the path has neither.
+bool firmware_load_address(const std::string& path, uint32_t& address);
+// Percent of `done` in `total`, single precision, truncated; an empty file is complete.
+uint32_t transfer_percent(uint32_t done, uint32_t total);
+
+class TransferEngine : public FrameLink {
+public:
+    // The request: written by the UI thread, then one m_hTransferEvent.Set() per request.
+    // Writers hold m_requestLock; the worker copies the three fields under it when it wakes.
+    uint8_t m_transferKind = 0;
+    uint8_t m_pictureSlot = 0;
+    std::string m_transferPath;
+    std::mutex m_requestLock;
+    AutoResetEvent m_hTransferEvent;
+
+    // The worker's body: serves requests until the program exits or RequestStop.
+    void TransferLoop();
+    void DownloadFirmware(const std::string& path);
+    void DownloadPicture(const std::string& path, uint8_t slot);
+    // Ends TransferLoop; a download in progress stops at its next frame boundary.
+    void RequestStop() { m_stopRequested = true; }
+    bool Busy() const { return m_busy.load(); }
+
+protected:
+    // Sends a progress record (CMY_MESSAGE_32 firmware, CMY_MESSAGE_33 picture) and waits
+    // until the hub has handled it.
+    virtual void report_progress(uint32_t code, uint32_t value) = 0;
+
+private:
+    bool Stopping() const;
+    // Sends a frame whose reply will be awaited: a reply left over from before cannot be
+    // taken for the answer to this one.
+    void SendAwaited(uint8_t command, const uint8_t* payload, uint16_t n);
+    // Data frames until the file is acknowledged; false when a frame went unanswered three
+    // times or the program is closing.
+    bool SendData(const std::vector<uint8_t>& file, uint8_t commandA, uint8_t commandB,
+                  uint32_t progressCode, uint8_t* buffer);
+    void PollSerial();
+
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_busy{false};
+};
+
+}  // namespace orvelo

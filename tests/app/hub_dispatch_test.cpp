@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/corvelo_hub.h"
+#include "app/status_texts.h"
+#include "platform/process_flags.h"
+#include "support/pty_pair.h"
+#include "support/recording_view.h"
+
+using namespace orvelo;
+using Bytes = std::vector<uint8_t>;
+using test::PtyPair;
+using test::RecordingView;
+
+namespace {
+
+NotifyRecord record(uint32_t code, const Bytes& payload = {}) {
+    NotifyRecord rec;
+    make_notify_record(rec, 1, code, payload.data(), payload.size());
+    return rec;
+}
+
+// The hub as the window's start-up leaves it, without the background threads.
+struct HubFixture : ::testing::Test {
+    RecordingView view;
+    CorveloHub hub{view};
+    void TearDown() override { g_isChinese = 0; }
+};
+
+}  // namespace
+
+TEST_F(HubFixture, ProgressRecordsBecomeTextsAndBarPositions) {
+    struct Case {
+        uint32_t code, value;
+        const char* text;
+        int bar;
+    } cases[] = {
+        {CMY_MESSAGE_33, 0x10000, "dwonload picture....", 0},
+        {CMY_MESSAGE_33, 0x20007, "dwonload picture....07%", 7},
+        {CMY_MESSAGE_33, 0x20064, "dwonload picture....100%", 100},
+        {CMY_MESSAGE_33, 0x30000, "dwonload picture ok", 100},
+        {CMY_MESSAGE_33, 0x30001, "dwonload picture fail", 100},
+        {CMY_MESSAGE_33, 0x30005, "dwonload picture fail", 100},
+        {CMY_MESSAGE_32, 0x10000, "update....", 0},
+        {CMY_MESSAGE_32, 0x20031, "update....49%", 49},
+        {CMY_MESSAGE_32, 0x30000, "update ok ,CPU is reset", 100},
+        {CMY_MESSAGE_32, 0x30001, "update fail", 100},
+    };
+    for (const auto& c : cases) {
+        hub.OnNotify(make_progress_record(1, c.code, c.value));
+        EXPECT_EQ(view.panes[kStatusPaneTransfer], c.text) << std::hex << c.value;
+        EXPECT_EQ(view.progress.back(), c.bar) << std::hex << c.value;
+    }
+}
+
+TEST_F(HubFixture, TextsFollowTheLanguageFlagWhenTheyAreSet) {
+    g_isChinese = 1;
+    hub.OnNotify(make_progress_record(1, CMY_MESSAGE_32, 0x20007));
+    EXPECT_EQ(view.panes[kStatusPaneTransfer], "下载固件中....07%");
+    hub.OnNotify(record(HID_NOTIFY_CONNECT, Bytes(128, 0)));
+    EXPECT_EQ(view.panes[kStatusPaneLink], "设备未连接");
+}
+
+TEST_F(HubFixture, HidConnectRecordsSetTheLinkAndPaneZero) {
+    Bytes payload(128, 0);
+    payload[0] = 2;
+    hub.OnNotify(record(HID_NOTIFY_CONNECT, payload));
+    EXPECT_EQ(hub.m_hidConnected.load(), 1u);
+    EXPECT_EQ(view.panes[kStatusPaneLink], "device is connect");
+    hub.OnNotify(record(HID_NOTIFY_CONNECT, Bytes(128, 0)));
+    EXPECT_EQ(hub.m_hidConnected.load(), 0u);
+    EXPECT_EQ(view.panes[kStatusPaneLink], "device is disconnect");
+}
+
+TEST_F(HubFixture, HidDataFeedsExactlyBytes4To67ToTheReceiver) {
+    hub.m_hidConnected = 1;
+    // Bytes 0..3 hold a would-be frame start that must not be parsed; the frame sits in the
+    // report's last bytes and its check byte is byte 67.
+    Bytes payload(68, 0);
+    payload[0] = 0x02;
+    const Bytes frame = {0x02, 0x00, 0x02, 0xAB, 0x00, 0x03, 0xA9};
+    std::copy(frame.begin(), frame.end(), payload.end() - 7);
+    hub.OnNotify(record(HID_NOTIFY_DATA, payload));
+    uint8_t reply[kReplyBufferSize] = {};
+    ASSERT_EQ(hub.WaitReply(reply, 0.1f), 1);
+    EXPECT_EQ(reply[2], 0xAB);
+    // A record shorter than a report is not read past its end.
+    hub.OnNotify(record(HID_NOTIFY_DATA, Bytes(frame.begin(), frame.end())));
+    EXPECT_EQ(hub.m_rxReady.load(), 0u);
+}
+
+TEST_F(HubFixture, OneShotRecordsSendTheirFramesAndTheToggleAlternates) {
+    PtyPair pty;
+    ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
+    EXPECT_EQ(view.panes[kStatusPaneLink], "port is open");
+    hub.OnNotify(record(CMY_MESSAGE_105));
+    hub.OnNotify(record(CMY_MESSAGE_105));
+    hub.OnNotify(record(CMY_MESSAGE_105));
+    hub.OnNotify(record(CMY_MESSAGE_100, {0x00, 0x10}));
+    hub.OnNotify(record(CMY_MESSAGE_101, {0x50, 0x77}));  // only the low byte counts
+    hub.OnNotify(record(CMY_MESSAGE_102, {0x12}));        // payload ignored
+    const Bytes expect = {
+        0x02, 0x00, 0x02, 0x1C, 0x01, 0x03, 0x1C, 0x02, 0x00, 0x02, 0x1C, 0x00, 0x03, 0x1D, 0x02,
+        0x00, 0x02, 0x1C, 0x01, 0x03, 0x1C, 0x02, 0x00, 0x03, 0x1D, 0x00, 0x10, 0x03, 0x0D, 0x02,
+        0x00, 0x02, 0x1F, 0x50, 0x03, 0x4E, 0x02, 0x00, 0x02, 0xA0, 0xFC, 0x03, 0x5D,
+    };
+    EXPECT_EQ(pty.Receive(expect.size()), expect);
+    EXPECT_TRUE(view.transferTexts.empty());  // one-shot commands show no text
+}
+
+TEST_F(HubFixture, OpeningAPortClosesTheOpenOneAndFailuresAreShown) {
+    PtyPair first, second;
+    hub.m_portCount = 2;
+    hub.m_portPaths[0] = first.path();
+    hub.m_portPaths[1] = second.path();
+    hub.OnNotify(record(CMY_MESSAGE_0, {0}));
+    EXPECT_EQ(view.panes[kStatusPaneLink], "port is open");
+    hub.OnNotify(record(CMY_MESSAGE_0, {1}));
+    EXPECT_EQ(view.panes[kStatusPaneLink], "port is open");
+    CCommPort other;
+    EXPECT_EQ(other.Open(first.path(), 115200), 1) << "the first port was not released";
+    EXPECT_EQ(hub.OnNotify(record(CMY_MESSAGE_0, {0})), 0);  // held by `other` now
+    EXPECT_EQ(view.panes[kStatusPaneLink], "port error");
+    EXPECT_EQ(view.messages, std::vector<std::string>{"port error"});
+    EXPECT_EQ(hub.m_comm.IsOpen(), 0);
+    hub.OnNotify(record(CMY_MESSAGE_0, {7}));  // past the list: ignored
+    EXPECT_EQ(view.messages.size(), 1u);
+}
+
+TEST_F(HubFixture, ClosingThePortAndRequestsWithoutALink) {
+    PtyPair pty;
+    hub.OnNotify(record(CMY_MESSAGE_1, {0}));  // nothing open: nothing happens
+    EXPECT_EQ(view.panes[kStatusPaneLink], "");
+    const Bytes path = {'/', 0, 'x', 0, '.', 0, 'l', 0, 'i', 0, 'n', 0};
+    hub.OnNotify(record(CMY_MESSAGE_2, path));  // no link: the firmware request is dropped
+    EXPECT_FALSE(hub.m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
+    ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
+    hub.OnNotify(record(CMY_MESSAGE_2, path));
+    EXPECT_TRUE(hub.m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(hub.m_transferKind, kTransferFirmware);
+    EXPECT_EQ(hub.m_transferPath, "/x.lin");
+    hub.OnNotify(record(CMY_MESSAGE_1, {0}));
+    EXPECT_EQ(view.panes[kStatusPaneLink], "port is close");
+    EXPECT_EQ(hub.m_comm.IsOpen(), 0);
+}
+
+TEST_F(HubFixture, PictureRequestTakesJpgBinInTheCurrentDirectory) {
+    hub.OnNotify(record(CMY_MESSAGE_16, {1}));
+    EXPECT_TRUE(hub.m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(hub.m_transferKind, kTransferPicture);
+    EXPECT_EQ(hub.m_pictureSlot, 1);
+    ASSERT_GE(hub.m_transferPath.size(), 8u);
+    EXPECT_EQ(hub.m_transferPath.substr(hub.m_transferPath.size() - 8), "/jpg.bin");
+}
