@@ -1,0 +1,450 @@
+// Picture decoding of the JPEG decoder: entropy-coded data to coefficients, coefficients to
+// samples, samples to RGB pixels, one MCU at a time.
+#include <cstring>
+
+#include "picture/jpeg_decoder.h"
+#include "picture/jpeg_tables.h"
+
+namespace orvelo {
+
+using namespace jpeg_detail;
+
+namespace {
+
+// Why the bit buffer stopped taking bytes from the input.
+enum InputStop : uint8_t {
+    kStopNone = 0,
+    kStopMarker = 1,      // 0xFF followed by a byte other than 0x00: a marker
+    kStopEnd = 2,         // the input ended
+    kStopEndAfterFF = 3,  // the input ended right after a 0xFF
+};
+
+// The bits of the entropy-coded data ahead of the decoder, most significant first, kept in
+// locals while an MCU is decoded and stored back in the record afterwards.
+struct Bits {
+    uint64_t buffer;
+    uint32_t count;
+};
+
+JpegResult fail(JpegDecoder& d, JpegResult code) {
+    d.refusal = code == DEC_INPUT_ERROR ? JpegRefusal::Truncated : JpegRefusal::BadEntropyData;
+    return code;
+}
+
+// Asking for bits beyond a marker is damaged data; beyond the end, a short input.
+JpegResult out_of_data(JpegDecoder& d) {
+    return fail(d, d.inputStop == kStopMarker ? DEC_BAD_DATA : DEC_INPUT_ERROR);
+}
+
+bool reload_input(JpegDecoder& d) {
+    unsigned got = d.read(&d, d.inputBuffer, kInputBufferSize);
+    if (got > kInputBufferSize) got = 0;  // a callback that claims more than asked for
+    if (got == 0) return false;
+    d.readPos = d.inputBuffer;
+    d.bytesLeft = got;
+    return true;
+}
+
+// One raw byte of the input, or -1 at its end.
+int next_raw_byte(JpegDecoder& d) {
+    if (d.bytesLeft == 0 && !reload_input(d)) return -1;
+    --d.bytesLeft;
+    return *d.readPos++;
+}
+
+// Tops the bit buffer up to more than 56 bits, a byte at a time. This is the one place that
+// knows about byte stuffing: 0xFF 0x00 is a data byte 0xFF, and 0xFF followed by anything else
+// is a marker, where filling stops until a restart step takes the marker.
+void refill(JpegDecoder& d, Bits& bits) {
+    while (bits.count <= 56 && d.inputStop == kStopNone) {
+        const int byte = next_raw_byte(d);
+        if (byte < 0) {
+            d.inputStop = kStopEnd;
+            return;
+        }
+        if (byte == 0xFF) {
+            const int next = next_raw_byte(d);
+            if (next != 0) {
+                d.inputStop = next < 0 ? kStopEndAfterFF : kStopMarker;
+                d.stopMarker = uint8_t(next);
+                return;
+            }
+        }
+        bits.buffer |= uint64_t(byte) << (56 - bits.count);
+        bits.count += 8;
+    }
+}
+
+inline void consume(Bits& bits, uint32_t n) {
+    bits.buffer <<= n;
+    bits.count -= n;
+}
+
+// Codes longer than the lookup: lengths kFastBits+1..16, shortest match first.
+int decode_long_symbol(const HuffmanTable& t, Bits& bits) {
+    for (uint32_t len = kFastBits + 1; len <= 16; ++len) {
+        const uint32_t v = uint32_t(bits.buffer >> (64 - len));
+        const uint32_t k = (v - t.firstCode[len]) & 0xFFFF;
+        if (k < t.counts[len]) {
+            if (len > bits.count) return -1;
+            consume(bits, len);
+            return t.symbols[t.firstSymbol[len] + k];
+        }
+    }
+    return bits.count < 16 ? -1 : -2;
+}
+
+// The next symbol; -1 when the data runs out first, -2 for a code that is in no table.
+inline int decode_symbol(JpegDecoder& d, const HuffmanTable& t, Bits& bits) {
+    if (bits.count < 16) refill(d, bits);
+    const uint32_t entry = t.fast[bits.buffer >> (64 - kFastBits)];
+    if (entry != 0) {
+        const uint32_t len = entry >> 8;
+        if (len > bits.count) return -1;
+        consume(bits, len);
+        return int(entry & 0xFF);
+    }
+    return decode_long_symbol(t, bits);
+}
+
+// n (1..16) bits as a signed value: the upper half of the range positive, the lower negative.
+inline bool receive_extend(JpegDecoder& d, Bits& bits, uint32_t n, int32_t& value) {
+    if (bits.count < n) {
+        refill(d, bits);
+        if (bits.count < n) return false;
+    }
+    int32_t v = int32_t(bits.buffer >> (64 - n));
+    consume(bits, n);
+    if (v < (1 << (n - 1))) v -= (1 << n) - 1;
+    value = v;
+    return true;
+}
+
+JpegResult symbol_error(JpegDecoder& d, int s) {
+    return s == -1 ? out_of_data(d) : fail(d, DEC_BAD_DATA);
+}
+
+struct BlockTables {
+    const HuffmanTable* dc;
+    const HuffmanTable* ac;
+    const int32_t* factors;
+};
+
+// Coefficients of one block, dequantised and scaled for the IDCT. `dcOnly` tells whether
+// the block ended right after its DC value.
+JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& tables, int16_t& predictor,
+                        int32_t* coef, bool& dcOnly) {
+    const int s = decode_symbol(d, *tables.dc, bits);
+    if (s < 0) return symbol_error(d, s);
+    int32_t dc = predictor;
+    if (s > 0) {
+        int32_t e;
+        if (!receive_extend(d, bits, uint32_t(s), e)) return out_of_data(d);
+        dc = int16_t(dc + e);
+        predictor = int16_t(dc);
+    }
+    std::memset(coef, 0, 64 * sizeof(int32_t));
+    coef[0] = wrap_mul(dc, tables.factors[0]) >> 8;
+    uint32_t i = 1;
+    for (;;) {
+        const int rs = decode_symbol(d, *tables.ac, bits);
+        if (rs < 0) return symbol_error(d, rs);
+        if (rs == 0) break;
+        i += uint32_t(rs) >> 4;
+        if (i >= 64) return fail(d, DEC_BAD_DATA);
+        const uint32_t n = uint32_t(rs) & 15;
+        if (n != 0) {
+            int32_t v;
+            if (!receive_extend(d, bits, n, v)) return out_of_data(d);
+            const uint32_t z = kZigzag[i];
+            coef[z] = wrap_mul(v, tables.factors[z]) >> 8;
+        }
+        if (++i == 64) break;
+    }
+    dcOnly = i == 1;
+    return DEC_OK;
+}
+
+// One pass of the scaled IDCT (Arai, Agui, Nakajima) in 12-bit fixed point.
+inline void idct_pass(const int32_t s[8], int32_t o[8]) {
+    const int32_t a = wrap_add(s[0], s[4]);
+    const int32_t b = wrap_sub(s[0], s[4]);
+    const int32_t dd = wrap_add(s[2], s[6]);
+    const int32_t c = wrap_sub(wrap_mul(wrap_sub(s[2], s[6]), 5792) >> 12, dd);
+    const int32_t e0 = wrap_add(a, dd);
+    const int32_t e3 = wrap_sub(a, dd);
+    const int32_t e1 = wrap_add(c, b);
+    const int32_t e2 = wrap_sub(b, c);
+    const int32_t p = wrap_sub(s[1], s[7]);
+    const int32_t q = wrap_add(s[1], s[7]);
+    const int32_t r = wrap_sub(s[5], s[3]);
+    const int32_t u = wrap_add(s[5], s[3]);
+    const int32_t z7 = wrap_add(u, q);
+    int32_t z5 = wrap_mul(wrap_sub(q, u), 5792) >> 12;
+    const int32_t t = wrap_mul(wrap_add(p, r), 7568) >> 12;
+    int32_t z4 = wrap_sub(t, wrap_mul(p, 4433) >> 12);
+    const int32_t z6 = wrap_sub(wrap_sub(t, wrap_mul(r, 10703) >> 12), z7);
+    z5 = wrap_sub(z5, z6);
+    z4 = wrap_sub(z4, z5);
+    o[0] = wrap_add(e0, z7);
+    o[7] = wrap_sub(e0, z7);
+    o[1] = wrap_add(e1, z6);
+    o[6] = wrap_sub(e1, z6);
+    o[2] = wrap_add(e2, z5);
+    o[5] = wrap_sub(e2, z5);
+    o[3] = wrap_add(e3, z4);
+    o[4] = wrap_sub(e3, z4);
+}
+
+// Columns, then rows. A column or row whose AC terms are all zero comes out of the pass as
+// eight copies of its first value, so it is filled without the arithmetic.
+void idct_block(int32_t* coef, uint8_t* out) {
+    for (int col = 0; col < 8; ++col) {
+        int32_t s[8];
+        int32_t ac = 0;
+        for (int k = 0; k < 8; ++k) s[k] = coef[col + 8 * k];
+        for (int k = 1; k < 8; ++k) ac |= s[k];
+        if (ac == 0) {
+            for (int k = 1; k < 8; ++k) coef[col + 8 * k] = s[0];
+            continue;
+        }
+        int32_t o[8];
+        idct_pass(s, o);
+        for (int k = 0; k < 8; ++k) coef[col + 8 * k] = o[k];
+    }
+    for (int row = 0; row < 8; ++row) {
+        int32_t* s = coef + 8 * row;
+        uint8_t* dst = out + 8 * row;
+        const int32_t ac = s[1] | s[2] | s[3] | s[4] | s[5] | s[6] | s[7];
+        if (ac == 0) {
+            std::memset(dst, clip(wrap_add(s[0], 32768) >> 8), 8);
+            continue;
+        }
+        int32_t in[8];
+        std::memcpy(in, s, sizeof in);
+        in[0] = wrap_add(in[0], 32768);
+        int32_t o[8];
+        idct_pass(in, o);
+        for (int k = 0; k < 8; ++k) dst[k] = clip(o[k] >> 8);
+    }
+}
+
+// The level of a block that holds only its DC value, or of any block at 1/8 size. Clipped
+// like every other sample, so that a DC level just above white stays white instead of
+// wrapping to black.
+inline uint8_t dc_level(int32_t coef0) {
+    return clip(coef0 / 256 + 128);
+}
+
+JpegResult decode_mcu(JpegDecoder& d, Bits& bits) {
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
+    const unsigned blocks = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
+    for (unsigned b = 0; b < blocks; ++b) {
+        const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
+        const unsigned set = d.tableSet[c];
+        const BlockTables tables{d.huffman[set][0], d.huffman[set][1], d.dequant[d.quantIds[c]]};
+        bool dcOnly = false;
+        if (JpegResult r = decode_block(d, bits, tables, d.dcPredictor[c], d.coefficients, dcOnly);
+            r != DEC_OK)
+            return r;
+        uint8_t* out = d.mcuBuffer + 64 * b;
+        if (dcOnly || d.scale == 3)
+            std::memset(out, dc_level(d.coefficients[0]), 64);
+        else
+            idct_block(d.coefficients, out);
+    }
+    return DEC_OK;
+}
+
+// The restart step: the two bytes after the current byte must be the expected RSTn marker.
+// The bit buffer may already hold bytes past the current one; as raw input those would have
+// been read in place of the marker, so they make the marker check fail.
+JpegResult take_restart_marker(JpegDecoder& d, Bits& bits, unsigned sequence) {
+    const uint32_t wholeBytes = bits.count >> 3;
+    int first;
+    int second;
+    if (wholeBytes > 0) {
+        const auto head = uint8_t(bits.buffer >> (56 - (bits.count & 7)));
+        first = 0xFF;
+        second = 0;  // a data byte 0xFF is stuffed: its raw form is 0xFF 0x00
+        if (head != 0xFF) {
+            first = head;
+            const bool secondThere = wholeBytes > 1 || d.inputStop == kStopMarker ||
+                                     d.inputStop == kStopEndAfterFF ||
+                                     (d.inputStop == kStopNone && next_raw_byte(d) >= 0);
+            if (!secondThere) return fail(d, DEC_INPUT_ERROR);
+            second = 0;
+        }
+    } else if (d.inputStop == kStopMarker) {
+        first = 0xFF;
+        second = d.stopMarker;
+    } else if (d.inputStop != kStopNone) {
+        return fail(d, DEC_INPUT_ERROR);
+    } else {
+        first = next_raw_byte(d);
+        second = first < 0 ? -1 : next_raw_byte(d);
+        if (second < 0) return fail(d, DEC_INPUT_ERROR);
+    }
+    const unsigned m = unsigned(first) << 8 | unsigned(second);
+    if ((m & 0xFFD8) != 0xFFD0 || (m & 7) != (sequence & 7)) return fail(d, DEC_BAD_DATA);
+    bits.buffer = 0;
+    bits.count = 0;
+    d.inputStop = kStopNone;
+    d.dcPredictor[0] = d.dcPredictor[1] = d.dcPredictor[2] = 0;
+    return DEC_OK;
+}
+
+// Colour conversion offsets of one chroma sample pair, exactly as the integer formulas give
+// them: R = Y + 1435 cr / 1024, G = Y - (352 cb + 731 cr) / 1024, B = Y + 1814 cb / 1024.
+struct ChromaOffsets {
+    int16_t r[64];
+    int16_t g[64];
+    int16_t b[64];
+};
+
+void chroma_offsets(const uint8_t* cbBlock, const uint8_t* crBlock, ChromaOffsets& o) {
+    for (int i = 0; i < 64; ++i) {
+        const int32_t cb = int32_t(cbBlock[i]) - 128;
+        const int32_t cr = int32_t(crBlock[i]) - 128;
+        o.r[i] = int16_t(1435 * cr / 1024);
+        o.g[i] = int16_t((352 * cb + 731 * cr) / 1024);
+        o.b[i] = int16_t(1814 * cb / 1024);
+    }
+}
+
+// RGB of the top-left `cols` x `rows` pixels of the MCU, packed row after row.
+void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, uint8_t* out) {
+    const unsigned mx = 8u * d.mcuWidth;
+    const unsigned my = 8u * d.mcuHeight;
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
+    const uint8_t* luma = d.mcuBuffer;
+    if (d.components == 1) {
+        for (unsigned py = 0; py < rows; ++py) {
+            for (unsigned px = 0; px < cols; ++px) {
+                const uint8_t y = luma[(py % 8) * 8 + px % 8];
+                *out++ = y;
+                *out++ = y;
+                *out++ = y;
+            }
+        }
+        return;
+    }
+    ChromaOffsets o;
+    chroma_offsets(luma + 64 * lumaBlocks, luma + 64 * (lumaBlocks + 1), o);
+    for (unsigned py = 0; py < rows; ++py) {
+        for (unsigned px = 0; px < cols; ++px) {
+            const unsigned block = px / 8 + (py / 8) * d.mcuWidth;
+            const int32_t y = luma[64 * block + (py % 8) * 8 + px % 8];
+            const unsigned ci = (py * 8 / my) * 8 + px * 8 / mx;
+            *out++ = clip(y + o.r[ci]);
+            *out++ = clip(y - o.g[ci]);
+            *out++ = clip(y + o.b[ci]);
+        }
+    }
+}
+
+// Each w x w square of an mx x my pixel MCU becomes its mean (sum >> 2 scale), in place.
+void shrink_in_place(uint8_t* px, unsigned mx, unsigned my, unsigned scale) {
+    const unsigned w = 1u << scale;
+    const unsigned outCols = mx / w;
+    for (unsigned sy = 0; sy < my / w; ++sy) {
+        for (unsigned sx = 0; sx < outCols; ++sx) {
+            for (unsigned ch = 0; ch < 3; ++ch) {
+                unsigned sum = 0;
+                for (unsigned yy = 0; yy < w; ++yy)
+                    for (unsigned xx = 0; xx < w; ++xx)
+                        sum += px[((sy * w + yy) * mx + sx * w + xx) * 3 + ch];
+                px[(sy * outCols + sx) * 3 + ch] = uint8_t(sum >> (2 * scale));
+            }
+        }
+    }
+}
+
+// 1/8 size: one pixel per luminance block, its DC level, with the MCU's one chroma pair.
+void convert_dc_only(const JpegDecoder& d, uint8_t* out) {
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
+    const int32_t cb = int32_t(d.mcuBuffer[64 * lumaBlocks]) - 128;
+    const int32_t cr = int32_t(d.mcuBuffer[64 * (lumaBlocks + 1)]) - 128;
+    for (unsigned b = 0; b < lumaBlocks; ++b) {
+        const int32_t y = d.mcuBuffer[64 * b];
+        *out++ = clip(y + 1435 * cr / 1024);
+        *out++ = clip(y - (352 * cb + 731 * cr) / 1024);
+        *out++ = clip(y + 1814 * cb / 1024);
+    }
+}
+
+// Keeps the first `cols` pixels of each of the first `rows` rows of `stride`-pixel rows.
+void trim_rows(uint8_t* px, unsigned stride, unsigned cols, unsigned rows) {
+    if (cols == stride) return;
+    for (unsigned row = 1; row < rows; ++row)
+        std::memmove(px + row * cols * 3, px + row * stride * 3, cols * 3);
+}
+
+JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, uint32_t x, uint32_t y) {
+    const unsigned scale = d.scale;
+    const uint32_t mx = 8u * d.mcuWidth;
+    const uint32_t my = 8u * d.mcuHeight;
+    const uint32_t rx = (x + mx > d.width ? d.width - x : mx) >> scale;
+    const uint32_t ry = (y + my > d.height ? d.height - y : my) >> scale;
+    if (rx == 0 || ry == 0) return DEC_OK;
+    JpegRect rect;
+    rect.left = uint16_t(x >> scale);
+    rect.right = uint16_t(rect.left + rx - 1);
+    rect.top = uint16_t(y >> scale);
+    rect.bottom = uint16_t(rect.top + ry - 1);
+    if (scale == 0) {
+        convert_region(d, rx, ry, d.work);
+    } else if (scale < 3) {
+        convert_region(d, mx, my, d.work);
+        shrink_in_place(d.work, mx, my, scale);
+        trim_rows(d.work, mx >> scale, rx, ry);
+    } else {
+        convert_dc_only(d, d.work);
+        trim_rows(d.work, mx >> scale, rx, ry);
+    }
+    return emit(&d, d.work, rect) ? DEC_OK : DEC_INTERRUPTED;
+}
+
+}  // namespace
+
+JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t scale) {
+    JpegDecoder& d = *decoder;
+    if (scale > 3) return DEC_BAD_PARAMETER;
+    d.scale = scale;
+    d.dcPredictor[0] = d.dcPredictor[1] = d.dcPredictor[2] = 0;
+    d.bitBuffer = 0;
+    d.bitCount = 0;
+    d.inputStop = kStopNone;
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
+    if (d.components == 1) std::memset(d.mcuBuffer + 64 * lumaBlocks, 128, 128);
+    const uint32_t mx = 8u * d.mcuWidth;
+    const uint32_t my = 8u * d.mcuHeight;
+    Bits bits{0, 0};
+    unsigned sinceRestart = 0;
+    unsigned sequence = 0;
+    for (uint32_t y = 0; y < d.height; y += my) {
+        for (uint32_t x = 0; x < d.width; x += mx) {
+            JpegResult r = DEC_OK;
+            if (d.restartInterval != 0) {
+                if (sinceRestart == d.restartInterval) {
+                    r = take_restart_marker(d, bits, sequence++);
+                    sinceRestart = 1;
+                } else {
+                    ++sinceRestart;
+                }
+            }
+            if (r == DEC_OK) r = decode_mcu(d, bits);
+            if (r == DEC_OK) r = output_mcu(d, emit, x, y);
+            if (r != DEC_OK) {
+                d.bitBuffer = bits.buffer;
+                d.bitCount = bits.count;
+                return r;
+            }
+        }
+    }
+    d.bitBuffer = bits.buffer;
+    d.bitCount = bits.count;
+    return DEC_OK;
+}
+
+}  // namespace orvelo

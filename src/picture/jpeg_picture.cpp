@@ -1,0 +1,164 @@
+#include "picture/jpeg_picture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace orvelo {
+
+namespace {
+
+struct MemoryInput {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+unsigned memory_read(void* input, uint8_t* buffer, unsigned count) {
+    auto& in = *static_cast<MemoryInput*>(input);
+    const size_t left = in.size - in.pos;
+    if (buffer == nullptr) {
+        if (count > left) return 0;
+        in.pos += count;
+        return count;
+    }
+    const size_t n = count < left ? count : left;
+    if (n > 0) std::memcpy(buffer, in.data + in.pos, n);
+    in.pos += n;
+    return unsigned(n);
+}
+
+struct FileInput {
+    std::FILE* file;
+    long size;
+};
+
+unsigned file_read(void* input, uint8_t* buffer, unsigned count) {
+    auto& in = *static_cast<FileInput*>(input);
+    if (buffer != nullptr) return unsigned(std::fread(buffer, 1, count, in.file));
+    // A skip past the end is a short input, not a seek into nothing.
+    const long pos = std::ftell(in.file);
+    if (pos < 0 || in.size - pos < long(count)) return 0;
+    return std::fseek(in.file, long(count), SEEK_CUR) == 0 ? count : 0;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle open_file(const std::string& path, long& size) {
+    FileHandle f(std::fopen(path.c_str(), "rb"));
+    if (!f) return f;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0 || (size = std::ftell(f.get())) < 0 ||
+        std::fseek(f.get(), 0, SEEK_SET) != 0)
+        f.reset();
+    return f;
+}
+
+JpegHeaderInfo header_info(const JpegDecoder& d, JpegResult result) {
+    JpegHeaderInfo h;
+    h.result = result;
+    h.refusal = d.refusal;
+    h.width = d.width;
+    h.height = d.height;
+    h.components = d.components;
+    h.mcuWidth = d.mcuWidth;
+    h.mcuHeight = d.mcuHeight;
+    h.restartInterval = d.restartInterval;
+    if (d.components != 0) h.sampling = std::string(jpeg_sampling_name(d));
+    return h;
+}
+
+// The decoder's device: where the input comes from and where the MCUs go. The picture grows
+// by whole rows as they arrive.
+struct DecodeContext {
+    unsigned (*readInput)(void* input, uint8_t* buffer, unsigned count);
+    void* input;
+    JpegPicture* picture;
+};
+
+unsigned context_read(JpegDecoder* d, uint8_t* buffer, unsigned count) {
+    auto& ctx = *static_cast<DecodeContext*>(d->device);
+    return ctx.readInput(ctx.input, buffer, count);
+}
+
+int context_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& rect) {
+    JpegPicture& p = *static_cast<DecodeContext*>(d->device)->picture;
+    if (rect.right >= p.width || rect.bottom >= p.height || rect.left > rect.right ||
+        rect.top > rect.bottom)
+        return 0;
+    const size_t stride = size_t(p.width) * 3;
+    const size_t needed = (size_t(rect.bottom) + 1) * stride;
+    if (p.rgb.size() < needed) {
+        if (p.rgb.capacity() < needed) p.rgb.reserve(needed + p.rgb.capacity());
+        p.rgb.resize(needed);
+    }
+    const size_t cols = size_t(rect.right - rect.left + 1) * 3;
+    for (size_t y = rect.top; y <= rect.bottom; ++y) {
+        std::memcpy(&p.rgb[y * stride + size_t(rect.left) * 3], pixels, cols);
+        pixels += cols;
+    }
+    if (rect.right + 1u == p.width) p.rowsDecoded = rect.bottom + 1u;
+    return 1;
+}
+
+JpegHeaderInfo read_header_with(DecodeContext& ctx) {
+    auto pool = std::make_unique<uint8_t[]>(kJpegPoolSize);
+    JpegDecoder d;
+    const JpegResult r =
+        jpeg_decoder_parse_headers(&d, context_read, pool.get(), kJpegPoolSize, &ctx);
+    return header_info(d, r);
+}
+
+JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
+    JpegPicture picture;
+    ctx.picture = &picture;
+    auto pool = std::make_unique<uint8_t[]>(kJpegPoolSize);
+    JpegDecoder d;
+    picture.result = jpeg_decoder_parse_headers(&d, context_read, pool.get(), kJpegPoolSize, &ctx);
+    picture.header = header_info(d, picture.result);
+    if (picture.result == DEC_OK) {
+        picture.width = uint32_t(d.width) >> (scale & 3);
+        picture.height = uint32_t(d.height) >> (scale & 3);
+        picture.result = jpeg_decoder_decode(&d, context_emit, scale);
+    }
+    picture.refusal = picture.result == DEC_OK ? JpegRefusal::None : d.refusal;
+    return picture;
+}
+
+}  // namespace
+
+JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size) {
+    MemoryInput in{data, size, 0};
+    DecodeContext ctx{memory_read, &in, nullptr};
+    return read_header_with(ctx);
+}
+
+JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale) {
+    MemoryInput in{data, size, 0};
+    DecodeContext ctx{memory_read, &in, nullptr};
+    return decode_with(ctx, scale);
+}
+
+JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed) {
+    FileInput in{nullptr, 0};
+    FileHandle f = open_file(path, in.size);
+    openFailed = !f;
+    if (!f) return {};
+    in.file = f.get();
+    DecodeContext ctx{file_read, &in, nullptr};
+    return read_header_with(ctx);
+}
+
+JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed) {
+    FileInput in{nullptr, 0};
+    FileHandle f = open_file(path, in.size);
+    openFailed = !f;
+    if (!f) return {};
+    in.file = f.get();
+    DecodeContext ctx{file_read, &in, nullptr};
+    return decode_with(ctx, scale);
+}
+
+}  // namespace orvelo

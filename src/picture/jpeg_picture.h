@@ -1,0 +1,46 @@
+// A whole decoded JPEG picture in memory, for callers that want the pixels rather than MCUs
+// (inspection, dumps, tests). The pixel buffer grows with the MCU rows that actually arrive,
+// so a damaged file that declares a huge size never gets that memory up front.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture/jpeg_decoder.h"
+
+namespace orvelo {
+
+// Pool size the decoder is given by these helpers and by the picture conversion.
+constexpr uint32_t kJpegPoolSize = 32768;
+
+struct JpegHeaderInfo {
+    JpegResult result = DEC_OK;  // of jpeg_decoder_parse_headers
+    JpegRefusal refusal = JpegRefusal::None;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t components = 0;
+    uint8_t mcuWidth = 0;
+    uint8_t mcuHeight = 0;
+    uint16_t restartInterval = 0;
+    std::string sampling;  // "greyscale", "4:4:4", "4:2:2", "4:2:0"; empty before a frame header
+};
+
+struct JpegPicture {
+    JpegHeaderInfo header;
+    JpegResult result = DEC_OK;  // of the whole decode: headers, then picture data
+    JpegRefusal refusal = JpegRefusal::None;
+    uint32_t width = 0;  // output size at the scale asked for
+    uint32_t height = 0;
+    std::vector<uint8_t> rgb;  // rows of width x 3 bytes, as far as they were decoded
+    uint32_t rowsDecoded = 0;  // rows below this may be partly or wholly missing
+};
+
+// Reads a JPEG from memory or from a file.
+JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size);
+JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale);
+// `openFailed` is set when the file cannot be opened; the result is then meaningless.
+JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed);
+JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed);
+
+}  // namespace orvelo

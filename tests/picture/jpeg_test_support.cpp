@@ -1,0 +1,185 @@
+#include "picture/jpeg_test_support.h"
+
+#include <jpeglib.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "picture/jpeg_reference_decoder.h"
+
+namespace orvelo::testing {
+
+std::string testdata_path(const std::string& relative) {
+    return std::string(ORVELO_TESTDATA) + "/" + relative;
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::string> manifest_expectations(const std::string& folderPrefix) {
+    std::ifstream in(testdata_path("MANIFEST.tsv"));
+    std::map<std::string, std::string> rows;
+    std::string line;
+    std::getline(in, line);  // column names: path, format, folder, expect, ...
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string path, format, folder, expect;
+        std::getline(fields, path, '\t');
+        std::getline(fields, format, '\t');
+        std::getline(fields, folder, '\t');
+        std::getline(fields, expect, '\t');
+        if (path.rfind(folderPrefix, 0) == 0) rows[path] = expect;
+    }
+    return rows;
+}
+
+namespace {
+
+struct Session {
+    const std::vector<uint8_t>* bytes;
+    size_t pos = 0;
+    Transcript* transcript;
+    unsigned emitted = 0;
+    bool assemble = true;
+};
+
+unsigned memory_read(JpegDecoder* d, uint8_t* buffer, unsigned count) {
+    Session& s = *static_cast<Session*>(d->device);
+    const size_t left = s.bytes->size() - s.pos;
+    if (buffer == nullptr) {
+        if (count > left) return 0;
+        s.pos += count;
+        return count;
+    }
+    const size_t n = std::min<size_t>(count, left);
+    if (n) std::memcpy(buffer, s.bytes->data() + s.pos, n);
+    s.pos += n;
+    return unsigned(n);
+}
+
+uint64_t fnv1a(uint64_t h, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+void assemble(Transcript& t, const uint8_t* pixels, const JpegRect& r) {
+    if (r.right >= t.pictureWidth || r.bottom >= t.pictureHeight) return;
+    const size_t stride = size_t(t.pictureWidth) * 3;
+    const size_t needed = (size_t(r.bottom) + 1) * stride;
+    if (t.picture.size() < needed) t.picture.resize(needed);
+    t.largestPictureBytes = std::max(t.largestPictureBytes, t.picture.capacity());
+    const size_t cols = size_t(r.right - r.left + 1) * 3;
+    for (size_t y = r.top; y <= r.bottom; ++y, pixels += cols)
+        std::memcpy(&t.picture[y * stride + size_t(r.left) * 3], pixels, cols);
+}
+
+int record_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& r) {
+    Session& s = *static_cast<Session*>(d->device);
+    Transcript& t = *s.transcript;
+    const size_t bytes = size_t(r.right - r.left + 1) * size_t(r.bottom - r.top + 1) * 3;
+    const uint16_t edges[4] = {r.left, r.right, r.top, r.bottom};
+    uint64_t h = fnv1a(0xcbf29ce484222325ull, reinterpret_cast<const uint8_t*>(edges), 8);
+    t.mcuHashes.push_back(fnv1a(h, pixels, bytes));
+    t.rects.push_back(r);
+    if (s.assemble) assemble(t, pixels, r);
+    return ++s.emitted == t.stopAfter ? 0 : 1;
+}
+
+}  // namespace
+
+Transcript decode_bytes(const std::vector<uint8_t>& bytes, const DecodeOptions& options) {
+    Transcript t;
+    t.stopAfter = options.stopAfter;
+    Session s{&bytes, 0, &t, 0, options.assemble};
+    std::vector<uint8_t> pool(options.poolSize);
+    JpegDecoder d;
+    t.headers = jpeg_decoder_parse_headers(&d, memory_read, pool.data(), options.poolSize, &s);
+    t.result = t.headers;
+    if (t.headers == DEC_OK) {
+        t.width = d.width;
+        t.height = d.height;
+        t.pictureWidth = uint32_t(d.width) >> (options.scale & 3);
+        t.pictureHeight = uint32_t(d.height) >> (options.scale & 3);
+        t.result = options.decoder == Decoder::Product
+                       ? jpeg_decoder_decode(&d, record_emit, options.scale)
+                       : reference_jpeg_decode(&d, record_emit, options.scale);
+    }
+    t.refusal = d.refusal;
+    return t;
+}
+
+namespace {
+
+struct OracleError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void oracle_error_exit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<OracleError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void oracle_quiet(j_common_ptr, int) {}
+
+}  // namespace
+
+OraclePicture libjpeg_decode(const std::vector<uint8_t>& bytes) {
+    OraclePicture out;
+    jpeg_decompress_struct cinfo;
+    OracleError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = oracle_error_exit;
+    err.mgr.emit_message = oracle_quiet;
+    if (setjmp(err.jump)) {
+        out.ok = false;
+        out.error = err.message;
+        jpeg_destroy_decompress(&cinfo);
+        return out;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.do_fancy_upsampling = FALSE;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    out.width = cinfo.output_width;
+    out.height = cinfo.output_height;
+    out.rgb.resize(size_t(out.width) * out.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &out.rgb[size_t(cinfo.output_scanline) * out.width * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    out.ok = true;
+    return out;
+}
+
+Difference compare_rgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    Difference d;
+    double squares = 0;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int diff = int(a[i]) - int(b[i]);
+        squares += double(diff) * diff;
+        d.maxChannel = std::max(d.maxChannel, std::abs(diff));
+    }
+    d.psnr = squares == 0 ? std::numeric_limits<double>::infinity()
+                          : 10 * std::log10(255.0 * 255.0 * double(n) / squares);
+    return d;
+}
+
+}  // namespace orvelo::testing
