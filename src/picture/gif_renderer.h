@@ -1,0 +1,77 @@
+// Plays a GIF file held in memory onto the 160 x 128 canvas, one image per call, each image
+// drawn over what the earlier ones left, as the device's own renderer shows it.
+//
+// Deliberately like the device: one colour table that a local table overwrites (later images
+// without a table of their own use it), no disposal, and the transparent index and the delay of
+// the last graphic control extension carry over to later images. Images are clipped to the
+// canvas.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "picture/gif_byte_reader.h"
+#include "picture/gif_lzw.h"
+#include "picture/picture_canvas.h"
+
+namespace orvelo {
+
+class GifRenderer {
+public:
+    static constexpr int kLargestScreen = 2000;
+
+    void set_canvas(PictureCanvas* canvas) { m_canvas = canvas; }
+
+    // Starts (again) at the top of `data`, which the caller keeps alive while it plays.
+    // 0 header read; 1 not a GIF or damaged, and then next_frame() gives 1 as well.
+    int read_header(const uint8_t* data, size_t length);
+
+    // 0: the next image is drawn and `delay` holds its delay in hundredths of a second.
+    // 1: no further image (trailer, end of data, or damage). The canvas keeps whatever was
+    // drawn, including part of a damaged image.
+    int next_frame(int xOffset, int yOffset, uint16_t& delay);
+
+    uint16_t screen_width() const { return m_screenWidth; }
+    uint16_t screen_height() const { return m_screenHeight; }
+
+private:
+    struct Descriptor {
+        int left = 0;
+        int top = 0;
+        int xSize = 0;
+        int ySize = 0;
+        int flags = 0;
+        int numColors = 0;  // from the header; bounds the indices of images without a table
+    };
+
+    bool read_colour_table(int count);
+    bool read_extension();
+    int read_image(int xOffset, int yOffset, uint16_t& delay);
+    bool draw_image(int xStart, int yStart, int numColors);
+    bool draw_row(int xStart, int y, int numColors, bool& ended);
+    void write_span(int y, int x0, int x1, int index);
+
+    PictureCanvas* m_canvas = nullptr;
+    GifByteReader m_reader;
+    GifLzwDecoder m_lzw;
+    bool m_playing = false;  // a header was read and no final result given since
+    uint16_t m_screenWidth = 0;
+    uint16_t m_screenHeight = 0;
+    std::array<uint32_t, 256> m_colorTable{};  // canvas words 0x00RRGGBB
+    Descriptor m_descriptor;
+    int m_transIndex = -1;
+    uint16_t m_delay = 0;
+};
+
+// Row position after `y` in an interlaced image of `height` rows starting at row 0; `pass` is
+// 0 .. 3 and moves on with the passes. Gives -1 when every row has been visited.
+int gif_interlaced_next_row(int y, int height, int& pass);
+
+// The single-user entry points over one process-wide renderer: one thread at a time, the one
+// that holds the canvas.
+int gif_set_canvas(PictureCanvas* canvas);
+int gif_read_header(const uint8_t* data, int length);
+int gif_next_frame(int xOffset, int yOffset, uint16_t* delay);
+
+}  // namespace orvelo

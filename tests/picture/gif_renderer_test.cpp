@@ -1,0 +1,394 @@
+#include "picture/gif_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/gif_builder.h"
+#include "picture/giflib_oracle.h"
+
+using namespace orvelo;
+using namespace orvelo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+const std::vector<uint32_t> kFour = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+
+struct Frame {
+    PictureCanvas canvas;
+    uint16_t delay;
+};
+
+struct Playback {
+    int headerResult = -1;
+    std::vector<Frame> frames;
+};
+
+// Plays the file once, as one pass of the animation does, on a fresh renderer and white canvas.
+Playback play(const std::vector<uint8_t>& bytes, size_t frameCap = 100000) {
+    auto renderer = std::make_unique<GifRenderer>();
+    auto canvas = std::make_unique<PictureCanvas>();
+    renderer->set_canvas(canvas.get());
+    Playback p;
+    p.headerResult = renderer->read_header(bytes.data(), bytes.size());
+    uint16_t delay = 0;
+    while (p.frames.size() < frameCap && renderer->next_frame(0, 0, delay) == 0)
+        p.frames.push_back({*canvas, delay});
+    return p;
+}
+
+std::vector<int> filled(size_t n, int index) {
+    return std::vector<int>(n, index);
+}
+
+PictureCanvas white() {
+    return PictureCanvas();
+}
+
+std::string testdata(const std::string& rel) {
+    return std::string(ORVELO_TESTDATA) + "/" + rel;
+}
+
+std::vector<fs::path> gifs_in(const std::string& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(testdata(folder)))
+        if (e.path().extension() == ".gif") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST(GifRenderer, DrawsAFrameAndReportsItsDelay) {
+    GifBuilder gif;
+    gif.header(2, 2, kFour).graphic_control(25).image({0, 0, 2, 2, {0, 1, 2, 3}}).trailer();
+    Playback p = play(gif.bytes());
+    EXPECT_EQ(p.headerResult, 0);
+    ASSERT_EQ(p.frames.size(), 1u);
+    EXPECT_EQ(p.frames[0].delay, 25);
+    const PictureCanvas& c = p.frames[0].canvas;
+    EXPECT_EQ(c.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(c.at(1, 0), 0x00FF00u);
+    EXPECT_EQ(c.at(0, 1), 0x0000FFu);
+    EXPECT_EQ(c.at(1, 1), 0x123456u);
+    EXPECT_EQ(c.at(2, 0), kWhite);
+}
+
+TEST(GifRenderer, TransparentSecondFrameChangesOnlyItsRectangle) {
+    const int w = kCanvasWidth, h = kCanvasHeight;
+    std::vector<int> second = filled(w * h, 1);
+    for (int y = 10; y < 14; ++y)
+        for (int x = 20; x < 25; ++x) second[static_cast<size_t>(y * w + x)] = 2;
+    GifBuilder gif;
+    gif.header(w, h, kFour)
+        .image({0, 0, w, h, filled(w * h, 0)})
+        .graphic_control(10, 1)
+        .image({0, 0, w, h, second, {}, false, 2})
+        .trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 2u);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = y >= 10 && y < 14 && x >= 20 && x < 25;
+            ASSERT_EQ(p.frames[1].canvas.at(x, y), inside ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+        }
+}
+
+TEST(GifRenderer, DelayAndTransparencyCarryOverToLaterImages) {
+    GifBuilder gif;
+    gif.header(2, 1, kFour)
+        .image({0, 0, 2, 1, {0, 0}})  // before any graphic control block: delay 0
+        .graphic_control(7, 3)
+        .image({0, 0, 2, 1, {3, 1}})  // index 3 is transparent from here on
+        .image({0, 0, 2, 1, {2, 3}})  // no block of its own: delay 7, index 3 still clear
+        .trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 3u);
+    EXPECT_EQ(p.frames[0].delay, 0);
+    EXPECT_EQ(p.frames[1].delay, 7);
+    EXPECT_EQ(p.frames[2].delay, 7);
+    EXPECT_EQ(p.frames[1].canvas.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(p.frames[2].canvas.at(0, 0), 0x0000FFu);
+    EXPECT_EQ(p.frames[2].canvas.at(1, 0), 0x00FF00u);
+}
+
+TEST(GifRenderer, HeaderRefusals) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto head = [](int w, int h, const char* sig) {
+        GifBuilder g;
+        g.header(w, h, kFour, -1, sig).image({0, 0, 1, 1, {0}}).trailer();
+        return g.bytes();
+    };
+    std::vector<uint8_t> truncated = head(1, 1, "GIF89a");
+    truncated.resize(15);  // inside the global colour table
+    const Case cases[] = {
+        {"GIF88a", head(1, 1, "GIF88a")},
+        {"GIF89b", head(1, 1, "GIF89b")},
+        {"JFIF..", head(1, 1, "JFIF..")},
+        {"wider than 2000", head(2001, 1, "GIF89a")},
+        {"higher than 2000", head(1, 2001, "GIF89a")},
+        {"truncated", truncated},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        Playback p = play(c.bytes);
+        EXPECT_EQ(p.headerResult, 1) << c.name;
+        EXPECT_TRUE(p.frames.empty()) << c.name;  // nothing is drawn from a refused file
+    }
+    EXPECT_EQ(play(head(2000, 2000, "GIF87a")).headerResult, 0);
+    EXPECT_EQ(play(head(1, 1, "GIF89a")).frames.size(), 1u);
+}
+
+TEST(GifRenderer, ExtensionsOtherThanGraphicControlAreSkipped) {
+    GifBuilder gif;
+    gif.header(1, 1, kFour)
+        .extension(0xFE, "a comment")
+        .extension(0xFF, "NETSCAPE2.0")
+        .extension(0x01, std::string(300, 'x'))  // plain text over two sub-blocks
+        .extension(0x2A, "a label nobody defined")
+        .image({0, 0, 1, 1, {2}})
+        .trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 1u);
+    EXPECT_EQ(p.frames[0].canvas.at(0, 0), 0x0000FFu);
+}
+
+TEST(GifRenderer, IndexOutsideTheHeadersColourCountEndsTheAnimation) {
+    GifBuilder gif;
+    // Four colours in the header's count; index 4 is beyond them (code size 3 carries it).
+    gif.header(3, 1, kFour).image({0, 0, 3, 1, {1, 4, 0}, {}, false, 3}).image({0, 0, 1, 1, {0}});
+    Playback p = play(gif.trailer().bytes());
+    EXPECT_TRUE(p.frames.empty());
+}
+
+TEST(GifRenderer, LocalTableIsReadWithItsOwnSizeAndBoundsItsImage) {
+    const std::vector<uint32_t> eight = {0, 0, 0, 0, 0, 0xABCDEF, 0, 0};
+    GifBuilder gif;
+    gif.header(2, 1, {0x111111, 0x222222})  // header count 2
+        .image({0, 0, 1, 1, {5}, eight, false, 3})
+        .image({1, 0, 1, 1, {1}})  // the file is still in step; entry 1 came from the local table
+        .trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 2u);
+    EXPECT_EQ(p.frames[1].canvas.at(0, 0), 0xABCDEFu);
+    EXPECT_EQ(p.frames[1].canvas.at(1, 0), 0u);
+
+    GifBuilder small;
+    std::vector<uint32_t> global(256, 0x777777);
+    small.header(1, 1, global).image({0, 0, 1, 1, {5}, kFour, false, 3}).trailer();
+    EXPECT_TRUE(play(small.bytes()).frames.empty()) << "index 5 is outside the 4-entry local table";
+}
+
+TEST(GifRenderer, EarlyEndCodeLeavesTheUnfinishedRunAndTheRestUnwritten) {
+    GifBuilder gif;
+    gif.header(3, 2, kFour).image({0, 0, 3, 2, {0, 1, 2, 2}}).trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 1u);
+    const PictureCanvas& c = p.frames[0].canvas;
+    EXPECT_EQ(c.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(c.at(1, 0), 0x00FF00u);
+    EXPECT_EQ(c.at(2, 0), 0x0000FFu);
+    EXPECT_EQ(c.at(0, 1), kWhite) << "the run of index 2 in row 1 was still being collected";
+    EXPECT_EQ(c.at(1, 1), kWhite);
+}
+
+TEST(GifRenderer, ZeroWidthImageWritesNothing) {
+    GifBuilder gif;
+    gif.header(2, 2, kFour).image({0, 0, 0, 2, {}}).image({0, 0, 1, 1, {1}}).trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 2u);
+    EXPECT_EQ(p.frames[0].canvas.pixels, white().pixels);
+}
+
+TEST(GifRenderer, InterlacedRowsFollowTheFourPasses) {
+    GifBuilder gif;
+    gif.header(1, 3, kFour).image({0, 0, 1, 3, {0, 1, 2}, {}, true}).trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 1u);
+    EXPECT_EQ(p.frames[0].canvas.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(p.frames[0].canvas.at(0, 2), 0x00FF00u);
+    EXPECT_EQ(p.frames[0].canvas.at(0, 1), 0x0000FFu);
+
+    std::vector<int> rows;
+    int pass = 0;
+    for (int y = 0; y >= 0; y = gif_interlaced_next_row(y, 10, pass)) rows.push_back(y);
+    EXPECT_EQ(rows, (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
+}
+
+TEST(GifRenderer, ImagesReachingOutsideTheCanvasAreClipped) {
+    GifBuilder gif;
+    gif.header(200, 200, kFour).image({150, 120, 20, 20, filled(400, 2)}).trailer();
+    Playback p = play(gif.bytes());
+    ASSERT_EQ(p.frames.size(), 1u);
+    PictureCanvas expected;
+    for (int y = 120; y < kCanvasHeight; ++y)
+        for (int x = 150; x < kCanvasWidth; ++x) expected.at(x, y) = 0x0000FF;
+    EXPECT_EQ(p.frames[0].canvas.pixels, expected.pixels);
+
+    // Offsets may push an image off the left and top edges as well.
+    auto renderer = std::make_unique<GifRenderer>();
+    PictureCanvas canvas;
+    renderer->set_canvas(&canvas);
+    GifBuilder small;
+    small.header(4, 4, kFour).image({0, 0, 4, 4, filled(16, 1)}).trailer();
+    ASSERT_EQ(renderer->read_header(small.bytes().data(), small.bytes().size()), 0);
+    uint16_t delay = 0;
+    ASSERT_EQ(renderer->next_frame(-2, -3, delay), 0);
+    EXPECT_EQ(canvas.at(0, 0), 0x00FF00u);
+    EXPECT_EQ(canvas.at(1, 0), 0x00FF00u);
+    EXPECT_EQ(canvas.at(2, 0), kWhite);
+    EXPECT_EQ(canvas.at(0, 1), kWhite);
+    EXPECT_EQ(canvas.at(kCanvasWidth - 1, kCanvasHeight - 1), kWhite);
+}
+
+TEST(GifRenderer, DataEndingWithoutTrailerGivesNoFurtherFrame) {
+    GifBuilder gif;
+    gif.header(1, 1, kFour).image({0, 0, 1, 1, {1}});
+    Playback p = play(gif.bytes());
+    EXPECT_EQ(p.frames.size(), 1u);
+
+    std::vector<uint8_t> zeros = gif.bytes();
+    zeros.resize(zeros.size() + 1000, 0);  // padding that the frame loop passes over
+    EXPECT_EQ(play(zeros).frames.size(), 1u);
+}
+
+TEST(GifRenderer, CodeBeyondTheTableIsAnError) {
+    LzwBitWriter lzw(2);
+    lzw.code(lzw.clear_code());
+    lzw.code(0);  // next free code is now 6
+    lzw.raw(7, lzw.code_size());
+    lzw.raw(lzw.end_code(), lzw.code_size());
+    GifBuilder gif;
+    gif.header(4, 1, kFour).image_descriptor({0, 0, 4, 1}).raw({2}).sub_blocks(lzw.bytes());
+    gif.image({0, 0, 1, 1, {1}}).trailer();
+    EXPECT_TRUE(play(gif.bytes()).frames.empty());
+
+    LzwBitWriter first(2);
+    first.code(first.clear_code());
+    first.raw(6, first.code_size());  // a table code before any literal
+    GifBuilder g2;
+    g2.header(4, 1, kFour).image_descriptor({0, 0, 4, 1}).raw({2}).sub_blocks(first.bytes());
+    EXPECT_TRUE(play(g2.trailer().bytes()).frames.empty());
+}
+
+TEST(GifRenderer, CodeBeingDefinedExpandsToPreviousStringAndItsFirstIndex) {
+    LzwBitWriter lzw(2);
+    lzw.code(lzw.clear_code());
+    lzw.code(1);  // "1"
+    lzw.code(6);  // not yet in the table: "1" + "1"
+    lzw.code(7);  // "11" + "1"
+    lzw.code(lzw.end_code());
+    GifBuilder gif;
+    gif.header(6, 1, kFour).image_descriptor({0, 0, 6, 1}).raw({2}).sub_blocks(lzw.bytes());
+    Playback p = play(gif.trailer().bytes());
+    ASSERT_EQ(p.frames.size(), 1u);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(p.frames[0].canvas.at(x, 0), 0x00FF00u) << x;
+}
+
+TEST(GifRenderer, DataLeftAfterTheLastPixelIsSkipped) {
+    // Clear and one literal fill exactly one byte at code size 4; the end code follows in a
+    // sub-block of its own, as encoders write it when a block fills up on the last pixel.
+    LzwBitWriter lzw(3);
+    lzw.code(lzw.clear_code());
+    lzw.code(5);
+    ASSERT_EQ(lzw.bit_count(), 8u);
+    GifBuilder gif;
+    std::vector<uint32_t> eight(8, 0x010203);
+    gif.header(1, 1, eight).image_descriptor({0, 0, 1, 1}).raw({3, 1, lzw.bytes()[0], 1, 9, 0});
+    gif.image({0, 0, 1, 1, {6}, {}, false, 3}).trailer();
+    EXPECT_EQ(play(gif.bytes()).frames.size(), 2u);
+}
+
+TEST(GifRenderer, TrailerEndsThePassAndANewHeaderPlaysAgain) {
+    GifBuilder gif;
+    gif.header(1, 1, kFour).image({0, 0, 1, 1, {1}}).trailer();
+    gif.raw({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0});  // garbage after the trailer
+    auto renderer = std::make_unique<GifRenderer>();
+    PictureCanvas canvas;
+    renderer->set_canvas(&canvas);
+    uint16_t delay = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(renderer->read_header(gif.bytes().data(), gif.bytes().size()), 0);
+        EXPECT_EQ(renderer->next_frame(0, 0, delay), 0);
+        EXPECT_EQ(renderer->next_frame(0, 0, delay), 1);
+        EXPECT_EQ(renderer->next_frame(0, 0, delay), 1);
+    }
+}
+
+TEST(GifRenderer, ProcessWideEntryPoints) {
+    GifBuilder gif;
+    gif.header(1, 1, kFour).graphic_control(3).image({0, 0, 1, 1, {3}}).trailer();
+    PictureCanvas canvas;
+    EXPECT_EQ(gif_set_canvas(&canvas), 0);
+    EXPECT_EQ(gif_read_header(gif.bytes().data(), static_cast<int>(gif.bytes().size())), 0);
+    uint16_t delay = 0;
+    EXPECT_EQ(gif_next_frame(0, 0, &delay), 0);
+    EXPECT_EQ(delay, 3);
+    EXPECT_EQ(canvas.at(0, 0), 0x123456u);
+    EXPECT_EQ(gif_next_frame(0, 0, &delay), 1);
+    EXPECT_EQ(gif_read_header(nullptr, -5), 1);
+    EXPECT_EQ(gif_next_frame(0, 0, &delay), 1);
+    gif_set_canvas(nullptr);
+}
+
+// Every frame of every valid test picture against giflib composited by the same rules.
+TEST(GifRendererFiles, ValidPicturesMatchGiflibFrameByFrame) {
+    for (const fs::path& file : gifs_in("gif/valid")) {
+        SCOPED_TRACE(file.filename().string());
+        ReferenceAnimation ref = giflib_reference(file.string());
+        ASSERT_TRUE(ref.giflibOk);
+        Playback p = play(read_file_bytes(file.string()));
+        ASSERT_EQ(p.frames.size(), ref.frames.size());
+        for (size_t i = 0; i < p.frames.size(); ++i) {
+            ASSERT_EQ(p.frames[i].delay, ref.frames[i].delay) << "frame " << i;
+            ASSERT_EQ(p.frames[i].canvas.pixels, ref.frames[i].canvas.pixels) << "frame " << i;
+        }
+    }
+}
+
+TEST(GifRendererFiles, ValidPicturesDrawTheirFrames) {
+    // Only a logical screen beyond the device's 2000-pixel limit may refuse to play.
+    for (const fs::path& file : gifs_in("gif/valid")) {
+        Playback p = play(read_file_bytes(file.string()));
+        if (file.filename() == "pygif_max_width_65535x1.gif") {
+            EXPECT_EQ(p.headerResult, 1);
+            continue;
+        }
+        EXPECT_EQ(p.headerResult, 0) << file.filename();
+        EXPECT_FALSE(p.frames.empty()) << file.filename();
+    }
+    EXPECT_EQ(play(read_file_bytes(testdata("gif/valid/wuffs_gifplayer_muybridge_380_frames.gif")))
+                  .frames.size(),
+              380u);
+}
+
+TEST(GifRendererFiles, InterlacedTwinGivesTheSamePixels) {
+    Playback plain = play(read_file_bytes(testdata("gif/valid/giflib_treescap_87a_40x40.gif")));
+    Playback twin =
+        play(read_file_bytes(testdata("gif/valid/giflib_treescap_interlaced_87a_40x40.gif")));
+    ASSERT_EQ(plain.frames.size(), 1u);
+    ASSERT_EQ(twin.frames.size(), 1u);
+    EXPECT_EQ(plain.frames[0].canvas.pixels, twin.frames[0].canvas.pixels);
+    EXPECT_NE(plain.frames[0].canvas.pixels, white().pixels);
+}
+
+TEST(GifRendererFiles, DamagedPicturesEndCleanly) {
+    for (const fs::path& file : gifs_in("gif/corrupt")) {
+        std::vector<uint8_t> bytes = read_file_bytes(file.string());
+        Playback p = play(bytes, 1000);
+        EXPECT_LT(p.frames.size(), 1000u) << file.filename() << " never ends";
+        // Every prefix of the file ends as well.
+        for (size_t n = 0; n < bytes.size(); n += 1 + bytes.size() / 64) {
+            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+            EXPECT_LT(play(cut, 1000).frames.size(), 1000u) << file.filename() << " cut at " << n;
+        }
+    }
+}
