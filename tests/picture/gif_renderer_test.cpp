@@ -9,6 +9,7 @@
 
 #include "picture/gif_builder.h"
 #include "picture/giflib_oracle.h"
+#include "picture/picture_test_util.h"
 
 using namespace orvelo;
 using namespace orvelo::test;
@@ -50,13 +51,9 @@ PictureCanvas white() {
     return PictureCanvas();
 }
 
-std::string testdata(const std::string& rel) {
-    return std::string(ORVELO_TESTDATA) + "/" + rel;
-}
-
 std::vector<fs::path> gifs_in(const std::string& folder) {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(testdata(folder)))
+    for (const auto& e : fs::directory_iterator(testdata_path(folder)))
         if (e.path().extension() == ".gif") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -346,6 +343,13 @@ TEST(GifRendererFiles, ValidPicturesMatchGiflibFrameByFrame) {
         ReferenceAnimation ref = giflib_reference(file.string());
         ASSERT_TRUE(ref.giflibOk);
         Playback p = play(read_file_bytes(file.string()));
+        // Only a logical screen beyond the device's 2000-pixel limit may refuse to play.
+        const bool beyondLimit = file.filename() == "pygif_max_width_65535x1.gif";
+        EXPECT_EQ(p.headerResult, beyondLimit ? 1 : 0);
+        EXPECT_EQ(p.frames.empty(), beyondLimit);
+        if (file.filename() == "wuffs_gifplayer_muybridge_380_frames.gif") {
+            EXPECT_EQ(p.frames.size(), 380u);
+        }
         ASSERT_EQ(p.frames.size(), ref.frames.size());
         for (size_t i = 0; i < p.frames.size(); ++i) {
             ASSERT_EQ(p.frames[i].delay, ref.frames[i].delay) << "frame " << i;
@@ -354,26 +358,11 @@ TEST(GifRendererFiles, ValidPicturesMatchGiflibFrameByFrame) {
     }
 }
 
-TEST(GifRendererFiles, ValidPicturesDrawTheirFrames) {
-    // Only a logical screen beyond the device's 2000-pixel limit may refuse to play.
-    for (const fs::path& file : gifs_in("gif/valid")) {
-        Playback p = play(read_file_bytes(file.string()));
-        if (file.filename() == "pygif_max_width_65535x1.gif") {
-            EXPECT_EQ(p.headerResult, 1);
-            continue;
-        }
-        EXPECT_EQ(p.headerResult, 0) << file.filename();
-        EXPECT_FALSE(p.frames.empty()) << file.filename();
-    }
-    EXPECT_EQ(play(read_file_bytes(testdata("gif/valid/wuffs_gifplayer_muybridge_380_frames.gif")))
-                  .frames.size(),
-              380u);
-}
-
 TEST(GifRendererFiles, InterlacedTwinGivesTheSamePixels) {
-    Playback plain = play(read_file_bytes(testdata("gif/valid/giflib_treescap_87a_40x40.gif")));
+    Playback plain =
+        play(read_file_bytes(testdata_path("gif/valid/giflib_treescap_87a_40x40.gif")));
     Playback twin =
-        play(read_file_bytes(testdata("gif/valid/giflib_treescap_interlaced_87a_40x40.gif")));
+        play(read_file_bytes(testdata_path("gif/valid/giflib_treescap_interlaced_87a_40x40.gif")));
     ASSERT_EQ(plain.frames.size(), 1u);
     ASSERT_EQ(twin.frames.size(), 1u);
     EXPECT_EQ(plain.frames[0].canvas.pixels, twin.frames[0].canvas.pixels);

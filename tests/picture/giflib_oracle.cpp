@@ -1,18 +1,13 @@
 #include "picture/giflib_oracle.h"
 
+#include "picture/picture_test_util.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace orvelo::test {
-
-std::vector<uint8_t> read_file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 namespace {
 

@@ -23,6 +23,4 @@ struct ReferenceAnimation {
 
 ReferenceAnimation giflib_reference(const std::string& path);
 
-std::vector<uint8_t> read_file_bytes(const std::string& path);
-
 }  // namespace orvelo::test

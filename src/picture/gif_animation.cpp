@@ -1,0 +1,172 @@
+// The GIF path: the copy to "jpg.bin" and the animation thread.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "picture/atomic_file.h"
+#include "picture/gif_renderer.h"
+#include "picture/picture_conversion.h"
+#include "platform/process_flags.h"
+
+namespace orvelo {
+
+namespace {
+
+// The download announces the picture's length in three bytes.
+constexpr long kLargestPicture = 0xFFFFFF;
+// Before a pass starts again when the last one showed nothing or took no time at all, so that
+// a still picture or a GIF without a drawable frame does not keep a processor busy.
+constexpr int kIdlePassPauseMs = 100;
+constexpr int kSleepSliceMs = 10;
+
+bool stop_requested(const PictureState& page) {
+    return page.m_bStopGif.load() != 0 || g_exitRequested.load() != 0;
+}
+
+// Sleeps in short slices so that a stop request or the program's end is seen at once, even
+// during a delay of minutes.
+void sleep_unless_stopped(const PictureState& page, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_requested(page)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            until - now, std::chrono::milliseconds(kSleepSliceMs)));
+    }
+}
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& data, std::string& reason) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        reason = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        reason = "cannot read '" + path + "': " + std::strerror(errno);
+        std::fclose(f);
+        return false;
+    }
+    if (size > kLargestPicture) {
+        reason = "the picture is " + std::to_string(size) +
+                 " bytes; the device takes pictures of at most 16777215 bytes";
+        std::fclose(f);
+        return false;
+    }
+    data.resize(static_cast<size_t>(size));
+    const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
+    const bool ok = got == data.size() && std::ferror(f) == 0;
+    if (!ok) reason = "cannot read '" + path + "': " + std::strerror(errno);
+    std::fclose(f);
+    return ok;
+}
+
+// Draws the next frame under the canvas lock; the frame callback gets a copy, outside it.
+int draw_next_frame(PictureState& page, GifRenderer& renderer, uint16_t& delay,
+                    PictureCanvas& frame) {
+    std::lock_guard<std::mutex> lock(page.m_canvasLock);
+    if (renderer.next_frame(0, 0, delay) != 0) return 1;
+    frame = *page.m_pCanvas;
+    return 0;
+}
+
+// One pass over the file; gives the sum of the delays shown, or -1 when no frame was drawn.
+long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint8_t>& data,
+               PictureCanvas& frame) {
+    {
+        std::lock_guard<std::mutex> lock(page.m_canvasLock);
+        page.m_pCanvas->clear_white();
+        renderer.read_header(data.data(), data.size());
+    }
+    long shown = -1;
+    uint16_t delay = 0;
+    while (!stop_requested(page) && draw_next_frame(page, renderer, delay, frame) == 0) {
+        if (page.m_onFrame) page.m_onFrame(frame, delay);
+        shown = (shown < 0 ? 0 : shown) + delay;
+        sleep_unless_stopped(page, delay * 10);
+    }
+    return shown;
+}
+
+}  // namespace
+
+ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data) {
+    ConversionResult result;
+    data.clear();
+    if (!read_whole_file(path, data, result.reason)) return result;
+    auto probe = std::make_unique<GifRenderer>();
+    if (probe->read_header(data.data(), data.size()) != 0) {
+        const bool tooLarge = data.size() >= 10 && std::memcmp(data.data(), "GIF8", 4) == 0 &&
+                              (probe->screen_width() > GifRenderer::kLargestScreen ||
+                               probe->screen_height() > GifRenderer::kLargestScreen);
+        result.reason = tooLarge ? "the GIF's logical screen is larger than 2000 x 2000 pixels"
+                                 : "not a GIF picture, or its header is damaged";
+        data.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+ConversionResult start_gif_picture(PictureState& page, const std::string& path,
+                                   const std::string& outputPath) {
+    stop_gif_picture(page);
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    ConversionResult result = read_gif_picture(path, *data);
+    if (!result.ok) return result;
+    if (!replace_file_atomically(outputPath, data->data(), data->size(), result.reason)) {
+        result.ok = false;
+        return result;
+    }
+    page.m_strGifPath = path;
+    page.m_gifData = std::move(data);
+    try {
+        page.m_pGifThread = std::thread([&page] { gif_animation_thread(page); });
+    } catch (const std::system_error& e) {
+        // "jpg.bin" is already the GIF; only the preview cannot play.
+        result.ok = false;
+        result.reason = std::string("cannot start the animation: ") + e.what();
+    }
+    return result;
+}
+
+void stop_gif_picture(PictureState& page) {
+    if (!page.m_pGifThread.joinable()) return;
+    page.m_bStopGif.store(1);
+    page.m_pGifThread.join();
+    page.m_bStopGif.store(0);
+}
+
+int gif_animation_thread(PictureState& page) {
+    const std::shared_ptr<const std::vector<uint8_t>> data = page.m_gifData;
+    if (data) {
+        auto renderer = std::make_unique<GifRenderer>();
+        auto frame = std::make_unique<PictureCanvas>();
+        renderer->set_canvas(page.m_pCanvas.get());
+        while (!stop_requested(page)) {
+            if (play_once(page, *renderer, *data, *frame) <= 0)
+                sleep_unless_stopped(page, kIdlePassPauseMs);
+        }
+    }
+    page.m_bStopGif.store(0);
+    return 0;
+}
+
+PictureState::PictureState(FrameFn onFrame)
+    : m_pCanvas(std::make_unique<PictureCanvas>()), m_onFrame(std::move(onFrame)) {}
+
+PictureState::~PictureState() {
+    stop_gif_picture(*this);
+}
+
+PictureCanvas PictureState::snapshot() const {
+    std::lock_guard<std::mutex> lock(m_canvasLock);
+    return *m_pCanvas;
+}
+
+}  // namespace orvelo

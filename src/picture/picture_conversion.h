@@ -1,0 +1,79 @@
+// Turns the picture the user opens into the device's picture file "jpg.bin" and keeps the
+// 160 x 128 preview canvas up to date: a JPEG is stretched to 160 x 128 and encoded again, a GIF
+// is copied unchanged and its animation plays on the canvas from a thread of its own.
+//
+// "jpg.bin" is only ever replaced as a whole: a conversion that fails at any step leaves the
+// earlier file, and the canvas, as they were.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture/picture_canvas.h"
+
+namespace orvelo {
+
+// The device's picture file, named relative to the current folder.
+inline constexpr const char* kPictureFileName = "jpg.bin";
+
+struct ConversionResult {
+    bool ok = false;
+    std::string reason;  // why not, in words, when !ok
+};
+
+// The picture page's state without any window: the canvas and the GIF animation.
+class PictureState {
+public:
+    // Called on the animation thread with each finished frame and its delay in hundredths of a
+    // second. It must return promptly and must not wait for the thread that stops the
+    // animation (stopping joins the animation thread).
+    using FrameFn = std::function<void(const PictureCanvas& frame, uint16_t delay)>;
+
+    explicit PictureState(FrameFn onFrame = {});
+    ~PictureState();  // stops the animation
+    PictureState(const PictureState&) = delete;
+    PictureState& operator=(const PictureState&) = delete;
+
+    // A copy of the canvas as it is between two frames.
+    PictureCanvas snapshot() const;
+
+    // The canvas, white at start; the animation thread and the conversions write it under
+    // m_canvasLock, one writer at a time.
+    std::unique_ptr<PictureCanvas> m_pCanvas;
+    mutable std::mutex m_canvasLock;
+    // Stop request for the animation: set by stop_gif_picture, cleared by the thread as it ends.
+    std::atomic<uint32_t> m_bStopGif{0};
+    std::thread m_pGifThread;
+    std::string m_strGifPath;
+    std::shared_ptr<const std::vector<uint8_t>> m_gifData;  // the file the animation plays
+    FrameFn m_onFrame;
+};
+
+// JPEG path: decodes, stretches to 160 x 128 into the canvas and writes `outputPath` as a
+// baseline JPEG of quality 80. Stops a running animation first.
+ConversionResult convert_jpeg_picture(PictureState& page, const std::string& path,
+                                      const std::string& outputPath = kPictureFileName);
+
+// GIF path: reads the file, refuses one whose GIF header the renderer refuses, copies it byte
+// for byte to `outputPath` and starts its animation. Returns at once; the animation runs until
+// stop_gif_picture, another picture, or g_exitRequested.
+ConversionResult start_gif_picture(PictureState& page, const std::string& path,
+                                   const std::string& outputPath = kPictureFileName);
+
+// Asks a running animation to end and waits for its thread. Never call it from m_onFrame.
+void stop_gif_picture(PictureState& page);
+
+// The animation thread: plays m_gifData over and over onto the canvas. Returns 0.
+int gif_animation_thread(PictureState& page);
+
+// Reads a GIF file and checks its header: the first half of the GIF path, for callers that
+// play the frames themselves. On failure `reason` is in words and `data` is empty.
+ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data);
+
+}  // namespace orvelo

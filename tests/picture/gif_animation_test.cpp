@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "picture/gif_builder.h"
+#include "picture/picture_conversion.h"
+#include "picture/picture_test_util.h"
+#include "platform/process_flags.h"
+
+using namespace orvelo;
+using namespace orvelo::test;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::vector<uint32_t> kFour = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+
+// Collects the frames the animation hands out.
+class FrameLog {
+public:
+    PictureState::FrameFn callback() {
+        return [this](const PictureCanvas& frame, uint16_t delay) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames.push_back({frame.at(0, 0), frame.at(1, 0), delay});
+            m_cond.notify_all();
+        };
+    }
+    struct Entry {
+        uint32_t first, second;
+        uint16_t delay;
+    };
+    std::vector<Entry> wait_for(size_t n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait_for(lock, 60s, [&] { return m_frames.size() >= n; });
+        return m_frames;
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<Entry> m_frames;
+};
+
+class GifAnimationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("orvelo-gif-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(m_dir);
+    }
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path p = m_dir / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        return p.string();
+    }
+    std::string out() const { return (m_dir / "jpg.bin").string(); }
+
+    fs::path m_dir;
+};
+
+// Frame 1 paints pixel (0,0) red, frame 2 paints pixel (1,0) green, 10 ms apart.
+std::vector<uint8_t> two_frames(uint16_t delay = 1) {
+    GifBuilder gif;
+    gif.header(2, 1, kFour)
+        .graphic_control(delay)
+        .image({0, 0, 1, 1, {0}})
+        .image({1, 0, 1, 1, {1}})
+        .trailer();
+    return gif.bytes();
+}
+
+}  // namespace
+
+TEST_F(GifAnimationTest, PlaysOverAndOverFromAWhiteCanvasAndCopiesTheFile) {
+    const std::vector<uint8_t> bytes = two_frames();
+    FrameLog log;
+    PictureState page(log.callback());
+    ConversionResult r = start_gif_picture(page, write("a.gif", bytes), out());
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(read_file_bytes(out()), bytes);
+
+    std::vector<FrameLog::Entry> frames = log.wait_for(4);
+    stop_gif_picture(page);
+    ASSERT_GE(frames.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(frames[i].first, 0xFF0000u) << i;
+        EXPECT_EQ(frames[i].second, i % 2 == 0 ? 0xFFFFFFFFu : 0x00FF00u) << i;
+        EXPECT_EQ(frames[i].delay, 1) << i;
+    }
+    EXPECT_FALSE(page.m_pGifThread.joinable());
+    EXPECT_EQ(page.m_bStopGif.load(), 0u);
+}
+
+TEST_F(GifAnimationTest, StopEndsEvenALongDelayAndANewGifStartsOnWhite) {
+    FrameLog log;
+    PictureState page(log.callback());
+    // Ten minutes per frame: stopping must not wait for the delay to run out.
+    ASSERT_TRUE(start_gif_picture(page, write("slow.gif", two_frames(60000)), out()).ok);
+    log.wait_for(1);
+
+    GifBuilder second;
+    second.header(2, 1, kFour).image({1, 0, 1, 1, {2}}).trailer();
+    ASSERT_TRUE(start_gif_picture(page, write("b.gif", second.bytes()), out()).ok);
+    std::vector<FrameLog::Entry> frames = log.wait_for(2);
+    stop_gif_picture(page);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[1].first, 0xFFFFFFFFu) << "the second GIF starts on a white canvas";
+    EXPECT_EQ(frames[1].second, 0x0000FFu);
+    EXPECT_EQ(read_file_bytes(out()), second.bytes());
+}
+
+TEST_F(GifAnimationTest, EndsWhenTheProgramCloses) {
+    FrameLog log;
+    PictureState page(log.callback());
+    // No frame at all: the animation idles between passes until it is told to end.
+    GifBuilder empty;
+    empty.header(2, 1, kFour).trailer();
+    ASSERT_TRUE(start_gif_picture(page, write("empty.gif", empty.bytes()), out()).ok);
+    g_exitRequested.store(1);
+    page.m_pGifThread.join();  // ends by itself
+    g_exitRequested.store(0);
+    EXPECT_EQ(log.count(), 0u);
+}
+
+TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    write("jpg.bin", earlier);
+    const std::string notGif = write("not.gif", {'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5, 6, 7});
+    const std::string unreadable = write("locked.gif", two_frames());
+    fs::permissions(unreadable, fs::perms::none);
+    fs::create_directories(m_dir / "ro");
+    fs::permissions(m_dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool asRoot = ::geteuid() == 0;  // root reads and writes anything
+
+    struct Case {
+        std::string name, path, output;
+    };
+    std::vector<Case> cases = {
+        {"not a GIF", notGif, out()},
+        {"missing", (m_dir / "missing.gif").string(), out()},
+        {"folder that does not exist", write("ok.gif", two_frames()),
+         (m_dir / "missing" / "jpg.bin").string()},
+        {"over the 2000-pixel screen", testdata_path("gif/valid/pygif_max_width_65535x1.gif"),
+         out()},
+    };
+    if (!asRoot) {
+        cases.push_back({"unreadable", unreadable, out()});
+        cases.push_back({"unwritable folder", write("ok.gif", two_frames()),
+                         (m_dir / "ro" / "jpg.bin").string()});
+    }
+    PictureState page;
+    for (const Case& c : cases) {
+        ConversionResult r = start_gif_picture(page, c.path, c.output);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_FALSE(r.reason.empty()) << c.name;
+        EXPECT_FALSE(page.m_pGifThread.joinable()) << c.name;
+        EXPECT_EQ(read_file_bytes(out()), earlier) << c.name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "ro"), fs::directory_iterator()), 0)
+        << "no temporary file is left behind";
+}
