@@ -117,6 +117,10 @@ public:
     // Surrounds every reply with bytes the host must skip (never a start byte 0x02).
     void SetNoise(bool on);
     // Which command answers a data frame (kFirstCommand: a device that never alternates).
+    // A repeated frame is recognised by its command: the device works out from its own reply
+    // which command the host's next new frame must carry. With kFirstCommand the host's new
+    // frames and its repeats carry the same command, so after a lost reply the repeat is
+    // stored as new data, as on a device that answers this way.
     void SetDataReply(DataReply mode);
     // Picture starts are answered "refused"; firmware starts get no reply at all.
     void SetRefuseStart(bool on);
