@@ -157,16 +157,4 @@ int gif_animation_thread(PictureState& page) {
     return 0;
 }
 
-PictureState::PictureState(FrameFn onFrame)
-    : m_pCanvas(std::make_unique<PictureCanvas>()), m_onFrame(std::move(onFrame)) {}
-
-PictureState::~PictureState() {
-    stop_gif_picture(*this);
-}
-
-PictureCanvas PictureState::snapshot() const {
-    std::lock_guard<std::mutex> lock(m_canvasLock);
-    return *m_pCanvas;
-}
-
 }  // namespace orvelo

@@ -25,6 +25,12 @@ inline constexpr const char* kPictureFileName = "jpg.bin";
 struct ConversionResult {
     bool ok = false;
     std::string reason;  // why not, in words, when !ok
+    // What the picture turned out to be, as far as it was read.
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::string sampling;          // JPEG: "greyscale", "4:4:4", "4:2:2" or "4:2:0"
+    uint16_t restartInterval = 0;  // JPEG
+    uint32_t poolUsed = 0;         // JPEG: bytes of the decoder's pool in use
 };
 
 // The picture page's state without any window: the canvas and the GIF animation.
@@ -55,8 +61,9 @@ public:
     FrameFn m_onFrame;
 };
 
-// JPEG path: decodes, stretches to 160 x 128 into the canvas and writes `outputPath` as a
-// baseline JPEG of quality 80. Stops a running animation first.
+// JPEG path: decodes, stretches to 160 x 128 and writes `outputPath` as a baseline JPEG of
+// quality 80; the canvas takes the new picture once the file is written. Stops a running
+// animation first. Memory grows with the picture's width only, never with its height.
 ConversionResult convert_jpeg_picture(PictureState& page, const std::string& path,
                                       const std::string& outputPath = kPictureFileName);
 
@@ -71,6 +78,9 @@ void stop_gif_picture(PictureState& page);
 
 // The animation thread: plays m_gifData over and over onto the canvas. Returns 0.
 int gif_animation_thread(PictureState& page);
+
+// The JPEG path without the page: the 160 x 128 picture in `canvas`, nothing written.
+ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas);
 
 // Reads a GIF file and checks its header: the first half of the GIF path, for callers that
 // play the frames themselves. On failure `reason` is in words and `data` is empty.

@@ -1,0 +1,102 @@
+#include "picture/libjpeg_tools.h"
+
+#include <cstdio>
+// jpeglib.h needs <cstdio> first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+namespace orvelo::test {
+
+namespace {
+
+struct JumpError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jump_back(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JumpError*>(cinfo->err)->jump, 1);
+}
+void keep_quiet(j_common_ptr) {}
+
+bool encode(std::FILE* f, const TestJpegSpec& spec, const RowFill& fill,
+            std::vector<uint8_t>& row) {
+    jpeg_compress_struct cinfo{};
+    JumpError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jump_back;
+    err.mgr.output_message = keep_quiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = spec.width;
+    cinfo.image_height = spec.height;
+    cinfo.input_components = spec.components;
+    cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    cinfo.comp_info[0].h_samp_factor = spec.lumaH;
+    cinfo.comp_info[0].v_samp_factor = spec.lumaV;
+    cinfo.restart_interval = spec.restartInterval;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        fill(cinfo.next_scanline, row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+bool decode(std::FILE* f, LibjpegPicture& out) {
+    jpeg_decompress_struct cinfo{};
+    JumpError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jump_back;
+    err.mgr.output_message = keep_quiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    out.width = cinfo.output_width;
+    out.height = cinfo.output_height;
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &out.rgb[static_cast<size_t>(cinfo.output_scanline) * out.width * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool write_test_jpeg(const std::string& path, const TestJpegSpec& spec, const RowFill& fill) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    std::vector<uint8_t> row(static_cast<size_t>(spec.width) * spec.components);
+    const bool ok = encode(f, spec, fill, row);
+    return std::fclose(f) == 0 && ok;
+}
+
+LibjpegPicture libjpeg_decode_file(const std::string& path) {
+    LibjpegPicture out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return out;
+    out.ok = decode(f, out);
+    std::fclose(f);
+    return out;
+}
+
+}  // namespace orvelo::test
