@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/status_texts.h"
+#include "link/hid_link.h"
 #include "platform/event.h"
+#include "platform/hid/hid_backend.h"
 #include "platform/trace.h"
+#include "sim/simulated_device.h"
 
 namespace orvelo::cli {
 

@@ -10,6 +10,7 @@
 #include "app/corvelo_hub.h"
 #include "cli/cli.h"
 #include "platform/ui_loop.h"
+#include "sim/simulated_device.h"
 
 namespace orvelo::cli {
 
@@ -39,6 +40,14 @@ private:
     int64_t m_startNs = 0;
 };
 
+// How to let the logged-in user at the device without root, in one line.
+constexpr const char* kUdevRuleHint =
+    "cp packaging/70-orvelo.rules /etc/udev/rules.d/ && udevadm control --reload && "
+    "udevadm trigger --subsystem-match=hidraw";
+
+// Why no HID device could be taken: absent, or present but not openable (and the fix).
+std::string hid_absence_reason();
+
 class LinkSession {
 public:
     LinkSession();
@@ -60,7 +69,7 @@ private:
     UiLoop m_loop;
     TerminalView m_view;
     std::unique_ptr<CorveloHub> m_hub;
-    std::shared_ptr<void> m_simulator;  // keeps a simulated device plugged in
+    std::unique_ptr<sim::SimulatedDevice> m_simulator;  // plugged in while the session lasts
 };
 
 }  // namespace orvelo::cli
