@@ -89,13 +89,32 @@ int LinkSession::Open(const GlobalOptions& options) {
 }
 
 int LinkSession::OpenHid(bool simulated) {
-    (void)simulated;
+    if (simulated) {
+        use_virtual_hid_backend();
+        m_simulator = sim::attach_simulated_device();
+    }
     m_hub = std::make_unique<CorveloHub>(m_view);
     m_hub->Start(HubOptions{.enableHid = true});
     if (RunUntil([this] { return m_hub->m_hidConnected.load() != 0; }, kHidConnectWait))
         return kExitOk;
-    return report_error(
-        "no device found (is it plugged in? 'orvelo-cli list' shows what is present)", kExitNoLink);
+    return report_error(hid_absence_reason(), kExitNoLink);
+}
+
+std::string hid_absence_reason() {
+    HidBackend& backend = hid_backend();
+    const std::vector<HidOpenFailure> failures = backend.OpenFailures();
+    for (const HidInterfaceInfo& info : backend.ListInterfaces()) {
+        if (info.vendorId != kDeviceVendorId || info.productId != kDeviceProductId) continue;
+        for (const HidOpenFailure& f : failures) {
+            if (f.path != info.path) continue;
+            std::string reason =
+                "the device is at " + f.path + " but cannot be opened: " + f.message;
+            if (f.error == EACCES || f.error == EPERM)
+                reason += "\n  fix: install the udev rule as root: " + std::string(kUdevRuleHint);
+            return reason;
+        }
+    }
+    return "no device found: is it plugged in? ('orvelo-cli list' shows what is present)";
 }
 
 void LinkSession::Notify(uint32_t code, const void* payload, uint16_t length) {

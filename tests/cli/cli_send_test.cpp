@@ -1,0 +1,109 @@
+// Downloads from the command line, as a script would run them: against the simulated device
+// served on a pseudo-terminal, and against the simulator on the virtual HID bus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "sim/simulated_device.h"
+#include "support/run_process.h"
+
+using namespace orvelo;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct CliSend : ::testing::Test {
+    fs::path dir;
+    std::unique_ptr<sim::SimulatedSerialDevice> device;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("orvelo-cli-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        device = sim::open_simulated_serial_device();
+        ASSERT_TRUE(device);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return (dir / name).string();
+    }
+
+    test::ProcessResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {ORVELO_CLI, "--serial", device->SlavePath()});
+        return test::run_process(args, dir.string());
+    }
+};
+
+Bytes pattern(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 13 + 5);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(CliSend, PictureDefaultsToJpgBinInSlot2) {
+    const Bytes picture = pattern(3000);
+    Write("jpg.bin", picture);
+    const auto r = Cli({"send-picture"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("dwonload picture ok"), std::string::npos) << r.out;
+    EXPECT_EQ(device->State().pictures.at(2), picture);
+}
+
+TEST_F(CliSend, PictureFailureExitsWith1AndSaysSo) {
+    device->SetRefuseStart(true);
+    const auto r = Cli({"send-picture", "--slot", "1", Write("a.jpg", pattern(10))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("dwonload picture fail"), std::string::npos) << r.out;
+}
+
+TEST_F(CliSend, FirmwareGoesToItsLoadAddress) {
+    const Bytes firmware = pattern(1234);
+    const auto r = Cli({"send-firmware", Write("new.IMG", firmware)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("update ok ,CPU is reset"), std::string::npos) << r.out;
+    const auto state = device->State();
+    ASSERT_TRUE(state.firmware);
+    EXPECT_EQ(state.firmware->bytes, firmware);
+    EXPECT_EQ(state.firmware->loadAddress, 0xF00000u);
+}
+
+TEST_F(CliSend, FilesThatCannotBeSentAreRefusedBeforeTheLinkIsUsed) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"send-picture"}, 1},                         // no jpg.bin here
+        {{"send-picture", "missing.bin"}, 1},          //
+        {{"send-firmware", Write("fw.bin", {1})}, 1},  // neither .lin nor .img
+        {{"send-firmware", "missing.lin"}, 1},         //
+        {{"send-picture", "--slot", "3"}, 2},          //
+        {{"send-firmware"}, 2},                        //
+        {{"send-picture", "a", "b"}, 2},               //
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back();
+        EXPECT_FALSE(r.err.empty()) << c.args.back();
+    }
+    EXPECT_EQ(device->State().framesReceived, 0u);
+}
+
+TEST(CliSimulated, SendsToTheSimulatedDeviceOverHid) {
+    const fs::path dir = fs::temp_directory_path() / ("orvelo-sim-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "jpg.bin") << "picture bytes";
+    auto r = test::run_process({ORVELO_CLI, "--simulate-device", "send-picture"}, dir.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("dwonload picture ok"), std::string::npos) << r.out;
+    r = test::run_process({ORVELO_CLI, "--simulate-device", "sync-time"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove_all(dir);
+}
