@@ -22,6 +22,9 @@ constexpr Command kCommands[] = {
      "download FILE (default jpg.bin) as the power-on picture (1) or a loop picture (2)",
      cmd_send_picture},
     {"send-firmware", "FILE", "download a firmware file (*.lin or *.img)", cmd_send_firmware},
+    {"convert", "PICTURE [-o FILE] [--preview PNG] [--frames DIR]",
+     "make jpg.bin (or FILE) from a JPEG or GIF; PNG previews of the 160 x 128 screen",
+     cmd_convert},
 };
 
 void print_help() {

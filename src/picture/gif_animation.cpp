@@ -100,7 +100,10 @@ ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>&
     data.clear();
     if (!read_whole_file(path, data, result.reason)) return result;
     auto probe = std::make_unique<GifRenderer>();
-    if (probe->read_header(data.data(), data.size()) != 0) {
+    const int header = probe->read_header(data.data(), data.size());
+    result.width = probe->screen_width();
+    result.height = probe->screen_height();
+    if (header != 0) {
         const bool tooLarge = data.size() >= 10 && std::memcmp(data.data(), "GIF8", 4) == 0 &&
                               (probe->screen_width() > GifRenderer::kLargestScreen ||
                                probe->screen_height() > GifRenderer::kLargestScreen);
