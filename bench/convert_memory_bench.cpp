@@ -1,0 +1,117 @@
+// Peak memory (max RSS) and time of a whole `orvelo-cli convert` process, beside libjpeg-turbo's
+// djpeg decoding the same file in the same run, for the 12 MP phone photo and for a
+// 280-megapixel greyscale JPEG made here with cjpeg. Target: convert at most 24 MB for both.
+//
+//   convert_memory_bench [FOLDER]   (FOLDER for the big JPEG, default: the system's temp folder)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr long kTargetKb = 24 * 1024;
+constexpr unsigned kBigWidth = 20000;
+constexpr unsigned kBigHeight = 14000;  // 280 megapixels
+
+struct Measurement {
+    bool ok = false;
+    long maxRssKb = 0;
+    double seconds = 0;
+};
+
+// Runs the program with stdout and stderr thrown away; the child's own peak RSS comes back.
+Measurement measure(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Measurement m;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            m.maxRssKb = usage.ru_maxrss;
+        }
+    }
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return m;
+}
+
+// A greyscale picture with gradients and edges, streamed row by row into cjpeg.
+bool make_big_jpeg(const std::string& path) {
+    const std::string command = "cjpeg -grayscale -quality 75 -outfile '" + path + "'";
+    std::FILE* pipe = popen(command.c_str(), "w");
+    if (pipe == nullptr) return false;
+    std::fprintf(pipe, "P5\n%u %u\n255\n", kBigWidth, kBigHeight);
+    std::vector<unsigned char> row(kBigWidth);
+    for (unsigned y = 0; y < kBigHeight; ++y) {
+        for (unsigned x = 0; x < kBigWidth; ++x)
+            row[x] = static_cast<unsigned char>(x / 37 + y / 23 + ((x / 400 + y / 300) % 2) * 100);
+        if (std::fwrite(row.data(), 1, row.size(), pipe) != row.size()) break;
+    }
+    return pclose(pipe) == 0;
+}
+
+void report(const char* name, const char* tool, const Measurement& m) {
+    std::printf("  %-26s %-20s %s  max RSS %7.1f MB  %7.2f s\n", name, tool,
+                m.ok ? "ok    " : "FAILED", static_cast<double>(m.maxRssKb) / 1024.0, m.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    const std::string big = (folder / "orvelo-280mp-grey.jpg").string();
+    const std::string out = (folder / "orvelo-bench-jpg.bin").string();
+    if (!fs::exists(big)) {
+        std::printf("making a %u x %u greyscale JPEG with cjpeg ...\n", kBigWidth, kBigHeight);
+        if (!make_big_jpeg(big)) {
+            std::fprintf(stderr, "cjpeg could not make %s\n", big.c_str());
+            return 1;
+        }
+    }
+    struct Picture {
+        const char* name;
+        std::string path;
+        double megapixels;
+    };
+    const Picture pictures[] = {
+        {"12 MP photo 4032x3024",
+         std::string(ORVELO_TESTDATA) + "/jpeg/baseline/large/phone_12mp_4032x3024_420.jpg",
+         4032.0 * 3024 / 1e6},
+        {"280 MP grey 20000x14000", big, double(kBigWidth) * kBigHeight / 1e6},
+    };
+    bool met = true;
+    std::printf("peak memory of a whole process (target for convert: %ld MB)\n", kTargetKb / 1024);
+    for (const Picture& p : pictures) {
+        const Measurement ours = measure({ORVELO_CLI, "convert", p.path, "-o", out});
+        const Measurement peer = measure({"djpeg", "-outfile", "/dev/null", p.path});
+        report(p.name, "orvelo-cli convert", ours);
+        report(p.name, "djpeg (full decode)", peer);
+        std::printf(
+            "  %-26s time ratio convert/djpeg %.2f; a full-size RGBA buffer would be %.0f MB\n", "",
+            ours.seconds / peer.seconds, p.megapixels * 4);
+        met = met && ours.ok && ours.maxRssKb <= kTargetKb;
+    }
+    fs::remove(out);
+    std::printf("target %s\n", met ? "met" : "NOT met");
+    return met ? 0 : 1;
+}

@@ -1,0 +1,170 @@
+// Picture conversion and GIF decoding beside libjpeg-turbo and giflib, in the same run:
+//   Convert12MP          our whole JPEG path (decode, 160 x 128 stretch, encode)
+//   DecoderOnly12MP      our decoder alone, at full size, keeping nothing
+//   LibjpegTurboDecode   libjpeg-turbo's full decode of the same file (default settings)
+//   GifAllFrames         our renderer drawing every frame of the 380-frame GIF
+//   GiflibSlurp          giflib's DGifSlurp of the same file (every frame decoded)
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cstdio>
+// jpeglib.h needs <cstdio> first.
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/gif_renderer.h"
+#include "picture/jpeg_decoder.h"
+#include "picture/jpeg_encoder.h"
+#include "picture/jpeg_picture.h"
+#include "picture/picture_conversion.h"
+
+namespace {
+
+const std::string kPhoto =
+    std::string(ORVELO_TESTDATA) + "/jpeg/baseline/large/phone_12mp_4032x3024_420.jpg";
+const std::string kAnimation =
+    std::string(ORVELO_TESTDATA) + "/gif/valid/wuffs_gifplayer_muybridge_380_frames.gif";
+
+std::vector<uint8_t> read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Convert12MP(benchmark::State& state) {
+    auto canvas = std::make_unique<orvelo::PictureCanvas>();
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    for (auto _ : state) {
+        const orvelo::ConversionResult r = orvelo::decode_jpeg_to_canvas(kPhoto, *canvas);
+        std::string error;
+        if (!r.ok || !orvelo::encode_canvas_jpeg_stream(sink, *canvas, error)) {
+            state.SkipWithError("conversion failed");
+            break;
+        }
+    }
+    std::fclose(sink);
+}
+BENCHMARK(Convert12MP)->Unit(benchmark::kMillisecond);
+
+// Our decoder alone at full size, with an emit that keeps nothing: how much of Convert12MP is
+// decoding.
+struct MemorySource {
+    const std::vector<uint8_t>* bytes;
+    size_t pos;
+};
+
+unsigned source_read(orvelo::JpegDecoder* d, uint8_t* buffer, unsigned count) {
+    auto& s = *static_cast<MemorySource*>(d->device);
+    const size_t left = s.bytes->size() - s.pos;
+    const size_t n = std::min(static_cast<size_t>(count), left);
+    if (buffer != nullptr) std::memcpy(buffer, s.bytes->data() + s.pos, n);
+    if (buffer == nullptr && n < count) return 0;
+    s.pos += n;
+    return static_cast<unsigned>(n);
+}
+
+int discard(orvelo::JpegDecoder*, const uint8_t* pixels, const orvelo::JpegRect&) {
+    benchmark::DoNotOptimize(pixels);
+    return 1;
+}
+
+void DecoderOnly12MP(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = read_all(kPhoto);
+    auto pool = std::make_unique<uint8_t[]>(orvelo::kJpegPoolSize);
+    for (auto _ : state) {
+        MemorySource source{&bytes, 0};
+        orvelo::JpegDecoder d;
+        if (orvelo::jpeg_decoder_parse_headers(&d, source_read, pool.get(), orvelo::kJpegPoolSize,
+                                               &source) != orvelo::DEC_OK ||
+            orvelo::jpeg_decoder_decode(&d, discard, 0) != orvelo::DEC_OK) {
+            state.SkipWithError("decoding failed");
+            break;
+        }
+    }
+}
+BENCHMARK(DecoderOnly12MP)->Unit(benchmark::kMillisecond);
+
+void LibjpegTurboDecode(benchmark::State& state) {
+    std::vector<uint8_t> rgb;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(kPhoto.c_str(), "rb");
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr jerr{};
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, f);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&cinfo);
+        rgb.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_height * 3);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row =
+                &rgb[static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width * 3];
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+BENCHMARK(LibjpegTurboDecode)->Unit(benchmark::kMillisecond);
+
+void GifAllFrames(benchmark::State& state) {
+    const std::vector<uint8_t> data = read_all(kAnimation);
+    auto renderer = std::make_unique<orvelo::GifRenderer>();
+    auto canvas = std::make_unique<orvelo::PictureCanvas>();
+    renderer->set_canvas(canvas.get());
+    int frames = 0;
+    for (auto _ : state) {
+        canvas->clear_white();
+        renderer->read_header(data.data(), data.size());
+        uint16_t delay = 0;
+        for (frames = 0; renderer->next_frame(0, 0, delay) == 0; ++frames) {
+        }
+        benchmark::DoNotOptimize(canvas->pixels.data());
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(GifAllFrames)->Unit(benchmark::kMillisecond);
+
+struct MemoryInput {
+    const std::vector<uint8_t>* data;
+    size_t pos;
+};
+
+int read_memory(GifFileType* gif, GifByteType* out, int n) {
+    auto* in = static_cast<MemoryInput*>(gif->UserData);
+    const size_t count = std::min(static_cast<size_t>(n), in->data->size() - in->pos);
+    std::memcpy(out, in->data->data() + in->pos, count);
+    in->pos += count;
+    return static_cast<int>(count);
+}
+
+void GiflibSlurp(benchmark::State& state) {
+    const std::vector<uint8_t> data = read_all(kAnimation);
+    int frames = 0;
+    for (auto _ : state) {
+        MemoryInput in{&data, 0};
+        int error = 0;
+        GifFileType* gif = DGifOpen(&in, read_memory, &error);
+        if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+            state.SkipWithError("giflib failed");
+            break;
+        }
+        frames = gif->ImageCount;
+        DGifCloseFile(gif, &error);
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(GiflibSlurp)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
