@@ -42,7 +42,7 @@ protected:
         fs::create_directories(m_dir);
         if (GetParam() == Link::Hid) {
             use_virtual_hid_backend();
-            m_device = sim::attach_simulated_device(DeviceOptions());
+            m_device = sim::attach_simulated_device();
             m_hub.Start(HubOptions{.enableHid = true});
             ASSERT_TRUE(m_loop.RunUntil([&] { return m_hub.m_hidConnected.load() != 0; }, 5s))
                 << "the simulated device was not taken";
@@ -56,8 +56,6 @@ protected:
             ASSERT_EQ(m_hub.OpenSerialPort(path), 1);
         }
     }
-
-    virtual sim::SimOptions DeviceOptions() const { return {}; }
 
     void TearDown() override {
         m_hub.Stop();
@@ -233,27 +231,17 @@ TEST_P(Download, AnUnplugInTheMiddleEndsInFailureWithoutAHang) {
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
 }
 
-// With the USB timing model replies arrive while the next frame is still going out, so a
-// reply taken for the wrong frame would put every later acknowledgement one frame behind.
-class DownloadWithUsbTiming : public Download {
-protected:
-    sim::SimOptions DeviceOptions() const override { return {.usbTiming = true}; }
-};
-
-TEST_P(DownloadWithUsbTiming, AStaleReplyIsNotTakenForTheStartFramesAnswer) {
+TEST_P(Download, AStaleReplyIsNotTakenForTheStartFramesAnswer) {
     m_device->SetAnswerOneShots(true);
+    m_device->DropReplies(1, /*after=*/1);  // the one-shot is answered, the start frame is not
     NotifyRecord rec;
     make_notify_record(rec, m_hub.m_hMainWnd, CMY_MESSAGE_105, nullptr, 0);
     m_hub.OnNotify(rec);  // its answer arrives and nobody waits for it
     m_loop.RunUntil([&] { return m_hub.m_rxReady.load() != 0; }, 2s);
     Run(kTransferPicture, WriteFile("jpg.bin", pattern(800)));
-    EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture ok");
-    const auto state = m_device->State();
-    EXPECT_EQ(state.transfer.resends, 0u);
-    EXPECT_EQ(state.transfer.resendMismatches, 0u);
+    EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
+    EXPECT_EQ(Commands(), (Bytes{0x1C, 0xAA}));  // no data without the device's consent
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, Download, ::testing::Values(Link::Hid, Link::Serial),
                          link_name);
-INSTANTIATE_TEST_SUITE_P(BothLinks, DownloadWithUsbTiming,
-                         ::testing::Values(Link::Hid, Link::Serial), link_name);
