@@ -2,7 +2,9 @@
 // samples, samples to RGB pixels, one MCU at a time.
 #include <cstring>
 
+#include "picture/jpeg_colour.h"
 #include "picture/jpeg_decoder.h"
+#include "picture/jpeg_idct.h"
 #include "picture/jpeg_tables.h"
 
 namespace orvelo {
@@ -56,6 +58,18 @@ int next_raw_byte(JpegDecoder& d) {
 // knows about byte stuffing: 0xFF 0x00 is a data byte 0xFF, and 0xFF followed by anything else
 // is a marker, where filling stops until a restart step takes the marker.
 void refill(JpegDecoder& d, Bits& bits) {
+    if (d.bytesLeft >= 8 && d.inputStop == kStopNone) {
+        // Enough bytes in the buffer for a whole top-up: no end-of-buffer checks per byte.
+        const uint8_t* p = d.readPos;
+        unsigned taken = 0;
+        while (bits.count <= 56 && p[taken] != 0xFF) {
+            bits.buffer |= uint64_t(p[taken++]) << (56 - bits.count);
+            bits.count += 8;
+        }
+        d.readPos += taken;
+        d.bytesLeft -= taken;
+        if (bits.count > 56) return;
+    }
     while (bits.count <= 56 && d.inputStop == kStopNone) {
         const int byte = next_raw_byte(d);
         if (byte < 0) {
@@ -113,10 +127,9 @@ inline bool receive_extend(JpegDecoder& d, Bits& bits, uint32_t n, int32_t& valu
         refill(d, bits);
         if (bits.count < n) return false;
     }
-    int32_t v = int32_t(bits.buffer >> (64 - n));
+    const auto v = uint32_t(bits.buffer >> (64 - n));
     consume(bits, n);
-    if (v < (1 << (n - 1))) v -= (1 << n) - 1;
-    value = v;
+    value = extend(v, n);
     return true;
 }
 
@@ -130,10 +143,10 @@ struct BlockTables {
     const int32_t* factors;
 };
 
-// Coefficients of one block, dequantised and scaled for the IDCT. `dcOnly` tells whether
-// the block ended right after its DC value.
-JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& tables, int16_t& predictor,
-                        int32_t* coef, bool& dcOnly) {
+// Coefficients of one block, dequantised and scaled for the IDCT, written into `coef`, which
+// is all zero on entry. `dcOnly` tells whether the block ended right after its DC value.
+inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& tables,
+                               int16_t& predictor, int32_t* coef, bool& dcOnly) {
     const int s = decode_symbol(d, *tables.dc, bits);
     if (s < 0) return symbol_error(d, s);
     int32_t dc = predictor;
@@ -143,11 +156,24 @@ JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& tables, i
         dc = int16_t(dc + e);
         predictor = int16_t(dc);
     }
-    std::memset(coef, 0, 64 * sizeof(int32_t));
-    coef[0] = wrap_mul(dc, tables.factors[0]) >> 8;
+    const int32_t* factors = tables.factors;
+    coef[0] = wrap_mul(dc, factors[0]) >> 8;
+    const HuffmanTable& ac = *tables.ac;
     uint32_t i = 1;
     for (;;) {
-        const int rs = decode_symbol(d, *tables.ac, bits);
+        if (bits.count < 16) refill(d, bits);
+        // Most coefficients: code and value bits together within the lookup's reach.
+        const int32_t fast = ac.fastAc[bits.buffer >> (64 - kFastBits)];
+        if (fast != 0 && uint32_t(fast & 0xFF) <= bits.count) {
+            i += uint32_t(fast >> 8) & 0xFF;
+            if (i >= 64) return fail(d, DEC_BAD_DATA);
+            consume(bits, uint32_t(fast & 0xFF));
+            const uint32_t z = kZigzag[i];
+            coef[z] = wrap_mul(fast >> 16, factors[z]) >> 8;
+            if (++i == 64) break;
+            continue;
+        }
+        const int rs = decode_symbol(d, ac, bits);
         if (rs < 0) return symbol_error(d, rs);
         if (rs == 0) break;
         i += uint32_t(rs) >> 4;
@@ -157,76 +183,12 @@ JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& tables, i
             int32_t v;
             if (!receive_extend(d, bits, n, v)) return out_of_data(d);
             const uint32_t z = kZigzag[i];
-            coef[z] = wrap_mul(v, tables.factors[z]) >> 8;
+            coef[z] = wrap_mul(v, factors[z]) >> 8;
         }
         if (++i == 64) break;
     }
     dcOnly = i == 1;
     return DEC_OK;
-}
-
-// One pass of the scaled IDCT (Arai, Agui, Nakajima) in 12-bit fixed point.
-inline void idct_pass(const int32_t s[8], int32_t o[8]) {
-    const int32_t a = wrap_add(s[0], s[4]);
-    const int32_t b = wrap_sub(s[0], s[4]);
-    const int32_t dd = wrap_add(s[2], s[6]);
-    const int32_t c = wrap_sub(wrap_mul(wrap_sub(s[2], s[6]), 5792) >> 12, dd);
-    const int32_t e0 = wrap_add(a, dd);
-    const int32_t e3 = wrap_sub(a, dd);
-    const int32_t e1 = wrap_add(c, b);
-    const int32_t e2 = wrap_sub(b, c);
-    const int32_t p = wrap_sub(s[1], s[7]);
-    const int32_t q = wrap_add(s[1], s[7]);
-    const int32_t r = wrap_sub(s[5], s[3]);
-    const int32_t u = wrap_add(s[5], s[3]);
-    const int32_t z7 = wrap_add(u, q);
-    int32_t z5 = wrap_mul(wrap_sub(q, u), 5792) >> 12;
-    const int32_t t = wrap_mul(wrap_add(p, r), 7568) >> 12;
-    int32_t z4 = wrap_sub(t, wrap_mul(p, 4433) >> 12);
-    const int32_t z6 = wrap_sub(wrap_sub(t, wrap_mul(r, 10703) >> 12), z7);
-    z5 = wrap_sub(z5, z6);
-    z4 = wrap_sub(z4, z5);
-    o[0] = wrap_add(e0, z7);
-    o[7] = wrap_sub(e0, z7);
-    o[1] = wrap_add(e1, z6);
-    o[6] = wrap_sub(e1, z6);
-    o[2] = wrap_add(e2, z5);
-    o[5] = wrap_sub(e2, z5);
-    o[3] = wrap_add(e3, z4);
-    o[4] = wrap_sub(e3, z4);
-}
-
-// Columns, then rows. A column or row whose AC terms are all zero comes out of the pass as
-// eight copies of its first value, so it is filled without the arithmetic.
-void idct_block(int32_t* coef, uint8_t* out) {
-    for (int col = 0; col < 8; ++col) {
-        int32_t s[8];
-        int32_t ac = 0;
-        for (int k = 0; k < 8; ++k) s[k] = coef[col + 8 * k];
-        for (int k = 1; k < 8; ++k) ac |= s[k];
-        if (ac == 0) {
-            for (int k = 1; k < 8; ++k) coef[col + 8 * k] = s[0];
-            continue;
-        }
-        int32_t o[8];
-        idct_pass(s, o);
-        for (int k = 0; k < 8; ++k) coef[col + 8 * k] = o[k];
-    }
-    for (int row = 0; row < 8; ++row) {
-        int32_t* s = coef + 8 * row;
-        uint8_t* dst = out + 8 * row;
-        const int32_t ac = s[1] | s[2] | s[3] | s[4] | s[5] | s[6] | s[7];
-        if (ac == 0) {
-            std::memset(dst, clip(wrap_add(s[0], 32768) >> 8), 8);
-            continue;
-        }
-        int32_t in[8];
-        std::memcpy(in, s, sizeof in);
-        in[0] = wrap_add(in[0], 32768);
-        int32_t o[8];
-        idct_pass(in, o);
-        for (int k = 0; k < 8; ++k) dst[k] = clip(o[k] >> 8);
-    }
 }
 
 // The level of a block that holds only its DC value, or of any block at 1/8 size. Clipped
@@ -236,22 +198,28 @@ inline uint8_t dc_level(int32_t coef0) {
     return clip(coef0 / 256 + 128);
 }
 
-JpegResult decode_mcu(JpegDecoder& d, Bits& bits) {
+JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned blocks = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
+    int32_t* coef = d.coefficients;
     for (unsigned b = 0; b < blocks; ++b) {
         const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
         const unsigned set = d.tableSet[c];
         const BlockTables tables{d.huffman[set][0], d.huffman[set][1], d.dequant[d.quantIds[c]]};
         bool dcOnly = false;
-        if (JpegResult r = decode_block(d, bits, tables, d.dcPredictor[c], d.coefficients, dcOnly);
+        if (JpegResult r = decode_block(d, bits, tables, d.dcPredictor[c], coef, dcOnly);
             r != DEC_OK)
             return r;
         uint8_t* out = d.mcuBuffer + 64 * b;
-        if (dcOnly || d.scale == 3)
-            std::memset(out, dc_level(d.coefficients[0]), 64);
-        else
-            idct_block(d.coefficients, out);
+        if (dcOnly) {
+            std::memset(out, dc_level(coef[0]), 64);
+            coef[0] = 0;
+        } else if (d.scale == 3) {
+            std::memset(out, dc_level(coef[0]), 64);
+            std::memset(coef, 0, 64 * sizeof(int32_t));
+        } else {
+            idct(coef, out);
+        }
     }
     return DEC_OK;
 }
@@ -294,29 +262,11 @@ JpegResult take_restart_marker(JpegDecoder& d, Bits& bits, unsigned sequence) {
     return DEC_OK;
 }
 
-// Colour conversion offsets of one chroma sample pair, exactly as the integer formulas give
-// them: R = Y + 1435 cr / 1024, G = Y - (352 cb + 731 cr) / 1024, B = Y + 1814 cb / 1024.
-struct ChromaOffsets {
-    int16_t r[64];
-    int16_t g[64];
-    int16_t b[64];
-};
-
-void chroma_offsets(const uint8_t* cbBlock, const uint8_t* crBlock, ChromaOffsets& o) {
-    for (int i = 0; i < 64; ++i) {
-        const int32_t cb = int32_t(cbBlock[i]) - 128;
-        const int32_t cr = int32_t(crBlock[i]) - 128;
-        o.r[i] = int16_t(1435 * cr / 1024);
-        o.g[i] = int16_t((352 * cb + 731 * cr) / 1024);
-        o.b[i] = int16_t(1814 * cb / 1024);
-    }
-}
-
 // RGB of the top-left `cols` x `rows` pixels of the MCU, packed row after row.
-void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, uint8_t* out) {
+void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, McuColourFn colour,
+                    uint8_t* out) {
     const unsigned mx = 8u * d.mcuWidth;
     const unsigned my = 8u * d.mcuHeight;
-    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const uint8_t* luma = d.mcuBuffer;
     if (d.components == 1) {
         for (unsigned py = 0; py < rows; ++py) {
@@ -329,16 +279,22 @@ void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, uint8_t*
         }
         return;
     }
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     ChromaOffsets o;
     chroma_offsets(luma + 64 * lumaBlocks, luma + 64 * (lumaBlocks + 1), o);
+    if (cols == mx) {
+        // Whole rows: the rows below `rows` are converted too and simply not emitted.
+        colour(luma, d.mcuWidth, d.mcuHeight, o, out);
+        return;
+    }
     for (unsigned py = 0; py < rows; ++py) {
         for (unsigned px = 0; px < cols; ++px) {
             const unsigned block = px / 8 + (py / 8) * d.mcuWidth;
             const int32_t y = luma[64 * block + (py % 8) * 8 + px % 8];
             const unsigned ci = (py * 8 / my) * 8 + px * 8 / mx;
-            *out++ = clip(y + o.r[ci]);
-            *out++ = clip(y - o.g[ci]);
-            *out++ = clip(y + o.b[ci]);
+            *out++ = clamp_sample(y + o.r[ci]);
+            *out++ = clamp_sample(y - o.g[ci]);
+            *out++ = clamp_sample(y + o.b[ci]);
         }
     }
 }
@@ -380,7 +336,7 @@ void trim_rows(uint8_t* px, unsigned stride, unsigned cols, unsigned rows) {
         std::memmove(px + row * cols * 3, px + row * stride * 3, cols * 3);
 }
 
-JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, uint32_t x, uint32_t y) {
+JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, McuColourFn colour, uint32_t x, uint32_t y) {
     const unsigned scale = d.scale;
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
@@ -393,9 +349,9 @@ JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, uint32_t x, uint32_t y) {
     rect.top = uint16_t(y >> scale);
     rect.bottom = uint16_t(rect.top + ry - 1);
     if (scale == 0) {
-        convert_region(d, rx, ry, d.work);
+        convert_region(d, rx, ry, colour, d.work);
     } else if (scale < 3) {
-        convert_region(d, mx, my, d.work);
+        convert_region(d, mx, my, colour, d.work);
         shrink_in_place(d.work, mx, my, scale);
         trim_rows(d.work, mx >> scale, rx, ry);
     } else {
@@ -419,6 +375,9 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
     if (d.components == 1) std::memset(d.mcuBuffer + 64 * lumaBlocks, 128, 128);
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
+    std::memset(d.coefficients, 0, 64 * sizeof(int32_t));
+    const IdctFn idct = best_idct();
+    const McuColourFn colour = best_mcu_colour();
     Bits bits{0, 0};
     unsigned sinceRestart = 0;
     unsigned sequence = 0;
@@ -433,8 +392,8 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
                     ++sinceRestart;
                 }
             }
-            if (r == DEC_OK) r = decode_mcu(d, bits);
-            if (r == DEC_OK) r = output_mcu(d, emit, x, y);
+            if (r == DEC_OK) r = decode_mcu(d, bits, idct);
+            if (r == DEC_OK) r = output_mcu(d, emit, colour, x, y);
             if (r != DEC_OK) {
                 d.bitBuffer = bits.buffer;
                 d.bitCount = bits.count;

@@ -128,6 +128,22 @@ void build_huffman_lookup(HuffmanTable& t, const uint8_t* symbols) {
     }
 }
 
+// Run and value of the short AC codes whose value bits follow within the same lookup.
+void build_fast_ac(const HuffmanTable& t, int32_t* fastAc) {
+    for (uint32_t i = 0; i < (1u << kFastBits); ++i) {
+        fastAc[i] = 0;
+        const uint32_t entry = t.fast[i];
+        if (entry == 0) continue;
+        const uint32_t len = entry >> 8;
+        const uint32_t run = (entry >> 4) & 15;
+        const uint32_t size = entry & 15;
+        if (size == 0 || len + size > kFastBits) continue;
+        const uint32_t bits = (i >> (kFastBits - len - size)) & ((1u << size) - 1);
+        const int32_t value = jpeg_detail::extend(bits, size);
+        fastAc[i] = int32_t(uint32_t(value) << 16 | run << 8 | (len + size));
+    }
+}
+
 JpegResult parse_one_huffman_table(JpegDecoder& d, const uint8_t*& p, const uint8_t* end) {
     if (end - p < 17) return refuse(d, DEC_BAD_DATA, JpegRefusal::BadSegment);
     const uint8_t c = *p++;
@@ -137,9 +153,19 @@ JpegResult parse_one_huffman_table(JpegDecoder& d, const uint8_t*& p, const uint
     unsigned total = 0;
     for (unsigned len = 1; len <= 16; ++len) total += p[len - 1];
     if (end - (p + 16) < ptrdiff_t(total)) return refuse(d, DEC_BAD_DATA, JpegRefusal::BadSegment);
-    auto* table = static_cast<HuffmanTable*>(pool_alloc(d, uint32_t(sizeof(HuffmanTable))));
+    // A table defined again takes the place of the first, lookups and all, so that repeated
+    // definitions do not use up the pool.
+    HuffmanTable* table = d.huffman[id][cls];
+    if (table == nullptr) {
+        table = static_cast<HuffmanTable*>(pool_alloc(d, uint32_t(sizeof(HuffmanTable))));
+        int32_t* fastAc = nullptr;
+        if (cls == 1) fastAc = static_cast<int32_t*>(pool_alloc(d, 4u << kFastBits));
+        if (table == nullptr || (cls == 1 && fastAc == nullptr))
+            return refuse(d, DEC_POOL_EXHAUSTED, JpegRefusal::PoolTooSmall);
+        table->fastAc = fastAc;
+    }
     auto* symbols = static_cast<uint8_t*>(pool_alloc(d, uint32_t(total)));
-    if (table == nullptr || (total > 0 && symbols == nullptr))
+    if (total > 0 && symbols == nullptr)
         return refuse(d, DEC_POOL_EXHAUSTED, JpegRefusal::PoolTooSmall);
     table->counts[0] = 0;
     std::memcpy(table->counts + 1, p, 16);
@@ -153,6 +179,7 @@ JpegResult parse_one_huffman_table(JpegDecoder& d, const uint8_t*& p, const uint
     table->symbolCount = uint16_t(total);
     table->symbols = symbols;
     build_huffman_lookup(*table, symbols);
+    if (cls == 1) build_fast_ac(*table, table->fastAc);
     d.huffman[id][cls] = table;
     return DEC_OK;
 }

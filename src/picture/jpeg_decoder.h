@@ -95,6 +95,9 @@ struct HuffmanTable {
     uint8_t counts[17];        // codes per length; counts[0] unused
     uint16_t symbolCount;
     const uint8_t* symbols;
+    // AC tables only: for the next kFastBits bits, (value << 16 | run << 8 | bits used) of a
+    // coefficient whose code and value bits both fit; 0 when they do not.
+    int32_t* fastAc;
 };
 
 }  // namespace jpeg_detail
@@ -115,7 +118,7 @@ struct JpegDecoder {
     uint16_t width;
     uint16_t height;
     // [table id][class: 0 DC, 1 AC]; null until defined.
-    const jpeg_detail::HuffmanTable* huffman[2][2];
+    jpeg_detail::HuffmanTable* huffman[2][2];
     int32_t* dequant[4];    // 64 factors each, raster order, scaled for the IDCT
     int32_t* coefficients;  // one block of 64 coefficients while decoding
     uint8_t* work;          // the MCU's RGB pixels during output, sized for the whole MCU

@@ -50,4 +50,11 @@ inline int32_t wrap_mul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// n (1..16) received bits v as a coefficient: values below 2^(n-1) stand for negative ones,
+// v - (2^n - 1). Branch-free, since the sign of a coefficient is anyone's guess.
+inline int32_t extend(uint32_t v, uint32_t n) {
+    const int32_t negative = int32_t(v >> (n - 1)) - 1;  // -1 when the top bit is clear
+    return int32_t(v) + (negative & int32_t(1u - (1u << n)));
+}
+
 }  // namespace orvelo::jpeg_detail

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "picture/jpeg_colour.h"
+#include "picture/jpeg_idct.h"
 #include "picture/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
@@ -308,6 +313,40 @@ TEST(JpegSamples, ScaledEdgesDropPartsSmallerThanAPixel) {
     ASSERT_EQ(half.rects.size(), 1u);
     EXPECT_EQ(half.rects[0].right, 2);
     EXPECT_EQ(half.rects[0].bottom, 2);
+}
+
+// The vectorised IDCT and colour conversion (where the processor has them) against the plain
+// ones, on random input including values far outside what real pictures give.
+TEST(JpegKernels, EveryImplementationGivesTheSameBytes) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 2000; ++round) {
+        const int32_t range = round % 3 == 0 ? 2000 : round % 3 == 1 ? 1 << 20 : INT32_MAX;
+        std::uniform_int_distribution<int32_t> value(-range, range);
+        int32_t a[64];
+        int32_t b[64];
+        for (int i = 0; i < 64; ++i) a[i] = b[i] = (rng() % 4 == 0) ? value(rng) : 0;
+        uint8_t fast[64];
+        uint8_t plain[64];
+        jpeg_detail::best_idct()(a, fast);
+        jpeg_detail::idct_portable(b, plain);
+        ASSERT_EQ(0, std::memcmp(fast, plain, 64)) << "round " << round;
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(a[i], 0);
+    }
+    for (int round = 0; round < 300; ++round) {
+        uint8_t samples[6 * 64];
+        for (uint8_t& s : samples) s = uint8_t(rng());
+        for (unsigned w = 1; w <= 2; ++w) {
+            for (unsigned h = 1; h <= w; ++h) {
+                jpeg_detail::ChromaOffsets o;
+                jpeg_detail::chroma_offsets(samples + 64 * w * h, samples + 64 * (w * h + 1), o);
+                uint8_t fast[16 * 16 * 3];
+                uint8_t plain[16 * 16 * 3];
+                jpeg_detail::best_mcu_colour()(samples, w, h, o, fast);
+                jpeg_detail::mcu_colour_portable(samples, w, h, o, plain);
+                ASSERT_EQ(0, std::memcmp(fast, plain, 64 * w * h * 3)) << w << "x" << h;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// Decoding the 12-megapixel phone photo at full size: orvelo's decoder beside libjpeg-turbo
+// (its default SIMD build, integer IDCT) decoding the same bytes in full, in the same run.
+// Both write RGB into a full-size buffer allocated once. Prints the ratio ours / libjpeg-turbo
+// of the fastest decode of each (thread CPU time), which other processes on a busy machine
+// disturb less than mean wall-clock time.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "picture/jpeg_decoder.h"
+#include "picture/jpeg_picture.h"
+
+namespace {
+
+const std::string kPicture =
+    std::string(ORVELO_TESTDATA) + "/jpeg/baseline/large/phone_12mp_4032x3024_420.jpg";
+
+const std::vector<uint8_t>& picture_bytes() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::ifstream in(kPicture, std::ios::binary);
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    }();
+    return bytes;
+}
+
+std::map<std::string, double>& seconds_per_decode() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
+struct Target {
+    const std::vector<uint8_t>* bytes;
+    size_t pos;
+    std::vector<uint8_t>* rgb;
+    size_t stride;
+};
+
+unsigned read_memory(orvelo::JpegDecoder* d, uint8_t* buffer, unsigned count) {
+    Target& t = *static_cast<Target*>(d->device);
+    const size_t left = t.bytes->size() - t.pos;
+    const size_t n = count < left ? count : left;
+    if (buffer == nullptr) {
+        if (count > left) return 0;
+    } else if (n > 0) {
+        std::memcpy(buffer, t.bytes->data() + t.pos, n);
+    }
+    t.pos += n;
+    return unsigned(n);
+}
+
+int copy_mcu(orvelo::JpegDecoder* d, const uint8_t* pixels, const orvelo::JpegRect& r) {
+    Target& t = *static_cast<Target*>(d->device);
+    const size_t cols = size_t(r.right - r.left + 1) * 3;
+    uint8_t* dst = t.rgb->data() + r.top * t.stride + size_t(r.left) * 3;
+    for (unsigned y = r.top; y <= r.bottom; ++y, dst += t.stride, pixels += cols)
+        std::memcpy(dst, pixels, cols);
+    return 1;
+}
+
+double thread_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void record(const char* name, double seconds) {
+    auto [it, added] = seconds_per_decode().emplace(name, seconds);
+    if (!added && seconds < it->second) it->second = seconds;
+}
+
+void BM_OrveloDecode(benchmark::State& state) {
+    const auto& bytes = picture_bytes();
+    std::vector<uint8_t> rgb(size_t(4032) * 3024 * 3);
+    std::vector<uint8_t> pool(orvelo::kJpegPoolSize);
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        Target target{&bytes, 0, &rgb, size_t(4032) * 3};
+        orvelo::JpegDecoder d;
+        if (orvelo::jpeg_decoder_parse_headers(&d, read_memory, pool.data(), uint32_t(pool.size()),
+                                               &target) != orvelo::DEC_OK ||
+            orvelo::jpeg_decoder_decode(&d, copy_mcu, 0) != orvelo::DEC_OK) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(rgb.data());
+        record("orvelo", thread_seconds() - start);
+    }
+}
+
+void BM_LibjpegTurboDecode(benchmark::State& state) {
+    const auto& bytes = picture_bytes();
+    std::vector<uint8_t> rgb(size_t(4032) * 3024 * 3);
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.dct_method = JDCT_ISLOW;
+        cinfo.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&cinfo);
+        const size_t stride = size_t(cinfo.output_width) * 3;
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[16];
+            for (int i = 0; i < 16; ++i)
+                rows[i] =
+                    rgb.data() +
+                    std::min<size_t>(cinfo.output_scanline + i, cinfo.output_height - 1) * stride;
+            jpeg_read_scanlines(&cinfo, rows, 16);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(rgb.data());
+        record("libjpeg-turbo", thread_seconds() - start);
+    }
+}
+
+BENCHMARK(BM_OrveloDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibjpegTurboDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (picture_bytes().empty()) {
+        std::fprintf(stderr, "cannot read %s\n", kPicture.c_str());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto& t = seconds_per_decode();
+    if (t.count("orvelo") && t.count("libjpeg-turbo"))
+        std::printf(
+            "fastest decode (CPU time): orvelo %.1f ms, libjpeg-turbo %.1f ms; ratio %.2f\n",
+            t.at("orvelo") * 1e3, t.at("libjpeg-turbo") * 1e3,
+            t.at("orvelo") / t.at("libjpeg-turbo"));
+    return 0;
+}

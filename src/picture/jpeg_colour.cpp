@@ -1,0 +1,130 @@
+#include "picture/jpeg_colour.h"
+
+#include <array>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVELO_COLOUR_AVX2 1
+#endif
+
+namespace orvelo::jpeg_detail {
+
+void chroma_offsets(const uint8_t* cbBlock, const uint8_t* crBlock, ChromaOffsets& o) {
+    for (int i = 0; i < 64; ++i) {
+        const int32_t cb = int32_t(cbBlock[i]) - 128;
+        const int32_t cr = int32_t(crBlock[i]) - 128;
+        o.r[i] = int16_t(1435 * cr / 1024);
+        o.g[i] = int16_t((352 * cb + 731 * cr) / 1024);
+        o.b[i] = int16_t(1814 * cb / 1024);
+    }
+}
+
+void mcu_colour_portable(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
+                         const ChromaOffsets& o, uint8_t* out) {
+    const unsigned hShift = mcuWidth - 1;
+    const unsigned vShift = mcuHeight - 1;
+    for (unsigned py = 0; py < 8 * mcuHeight; ++py) {
+        const uint8_t* row = luma + (py >> 3) * mcuWidth * 64 + (py & 7) * 8;
+        const unsigned chromaRow = (py >> vShift) * 8;
+        for (unsigned px = 0; px < 8 * mcuWidth; ++px) {
+            const int32_t y = row[(px >> 3) * 64 + (px & 7)];
+            const unsigned c = chromaRow + (px >> hShift);
+            *out++ = clamp_sample(y + o.r[c]);
+            *out++ = clamp_sample(y - o.g[c]);
+            *out++ = clamp_sample(y + o.b[c]);
+        }
+    }
+}
+
+#if ORVELO_COLOUR_AVX2
+
+namespace {
+
+#define ORVELO_AVX2 __attribute__((target("avx2")))
+
+// pshufb masks that interleave 16 R, 16 G and 16 B bytes into 48 bytes R G B R G B ...:
+// kInterleave[chunk][channel] picks, for each byte of output chunk `chunk`, the byte of that
+// channel that belongs there (0x80: none).
+constexpr auto kInterleave = [] {
+    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};
+    for (unsigned chunk = 0; chunk < 3; ++chunk)
+        for (unsigned channel = 0; channel < 3; ++channel)
+            for (unsigned j = 0; j < 16; ++j) {
+                const unsigned g = 16 * chunk + j;
+                m[chunk][channel][j] = g % 3 == channel ? uint8_t(g / 3) : 0x80;
+            }
+    return m;
+}();
+
+ORVELO_AVX2 inline __m128i interleave_chunk(__m128i r, __m128i g, __m128i b, unsigned chunk) {
+    const auto mask = [&](unsigned channel) {
+        return _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(kInterleave[chunk][channel].data()));
+    };
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, mask(0)), _mm_shuffle_epi8(g, mask(1))),
+                        _mm_shuffle_epi8(b, mask(2)));
+}
+
+// 16 pixels from 16 Y values and their 16 offsets of each kind (all int16).
+ORVELO_AVX2 inline void store16(__m256i y, __m256i ro, __m256i go, __m256i bo, uint8_t* out) {
+    const __m256i rg = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_add_epi16(y, ro), _mm256_sub_epi16(y, go)), 0xD8);
+    const __m256i bb = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_add_epi16(y, bo), _mm256_setzero_si256()), 0xD8);
+    const __m128i r = _mm256_castsi256_si128(rg);
+    const __m128i g = _mm256_extracti128_si256(rg, 1);
+    const __m128i b = _mm256_castsi256_si128(bb);
+    auto* dst = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(dst, interleave_chunk(r, g, b, 0));
+    _mm_storeu_si128(dst + 1, interleave_chunk(r, g, b, 1));
+    _mm_storeu_si128(dst + 2, interleave_chunk(r, g, b, 2));
+}
+
+ORVELO_AVX2 inline __m256i load16(const int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Eight offsets, each for two neighbouring pixels.
+ORVELO_AVX2 inline __m256i load8_doubled(const int16_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm256_set_m128i(_mm_unpackhi_epi16(x, x), _mm_unpacklo_epi16(x, x));
+}
+
+ORVELO_AVX2 void mcu_colour_avx2(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
+                                 const ChromaOffsets& o, uint8_t* out) {
+    if (mcuWidth == 1) {
+        // 8 x 8 with one chroma pair per pixel: two rows of the block make 16 pixels.
+        for (unsigned i = 0; i < 64; i += 16, out += 48) {
+            const __m256i y =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + i)));
+            store16(y, load16(o.r + i), load16(o.g + i), load16(o.b + i), out);
+        }
+        return;
+    }
+    for (unsigned py = 0; py < 8 * mcuHeight; ++py, out += 48) {
+        const uint8_t* row = luma + (py >> 3) * 128 + (py & 7) * 8;
+        const __m256i y = _mm256_cvtepu8_epi16(
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 64))));
+        const unsigned c = (py >> (mcuHeight - 1)) * 8;
+        store16(y, load8_doubled(o.r + c), load8_doubled(o.g + c), load8_doubled(o.b + c), out);
+    }
+}
+
+}  // namespace
+
+McuColourFn best_mcu_colour() {
+    static const McuColourFn best =
+        __builtin_cpu_supports("avx2") ? mcu_colour_avx2 : mcu_colour_portable;
+    return best;
+}
+
+#else
+
+McuColourFn best_mcu_colour() {
+    return mcu_colour_portable;
+}
+
+#endif
+
+}  // namespace orvelo::jpeg_detail

@@ -1,0 +1,18 @@
+// The JPEG decoder's inverse DCT: the scaled transform of Arai, Agui and Nakajima in 12-bit
+// fixed point, columns first, then rows. Every implementation gives the same bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace orvelo::jpeg_detail {
+
+// Turns 64 dequantised coefficients (raster order) into 64 samples, and leaves the
+// coefficients all zero for the next block.
+using IdctFn = void (*)(int32_t* coefficients, uint8_t* samples);
+
+// The fastest implementation this processor runs.
+IdctFn best_idct();
+// Plain C++, for every processor.
+void idct_portable(int32_t* coefficients, uint8_t* samples);
+
+}  // namespace orvelo::jpeg_detail
