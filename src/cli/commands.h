@@ -13,5 +13,6 @@ int cmd_format(const GlobalOptions& options, const Args& args);
 int cmd_send_picture(const GlobalOptions& options, const Args& args);
 int cmd_send_firmware(const GlobalOptions& options, const Args& args);
 int cmd_convert(const GlobalOptions& options, const Args& args);
+int cmd_inspect(const GlobalOptions& options, const Args& args);
 
 }  // namespace orvelo::cli

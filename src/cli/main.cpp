@@ -25,6 +25,10 @@ constexpr Command kCommands[] = {
     {"convert", "PICTURE [-o FILE] [--preview PNG] [--frames DIR]",
      "make jpg.bin (or FILE) from a JPEG or GIF; PNG previews of the 160 x 128 screen",
      cmd_convert},
+    {"inspect", "PICTURE [--dump FILE.ppm]",
+     "tell a picture's format, size and sampling and whether it can be converted (exit 1 if "
+     "not); --dump writes the decoded JPEG as a PPM file",
+     cmd_inspect},
 };
 
 void print_help() {

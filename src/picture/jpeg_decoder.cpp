@@ -65,10 +65,20 @@ unsigned be16(const uint8_t* p) {
     return unsigned(p[0]) << 8 | p[1];
 }
 
-JpegResult parse_frame(JpegDecoder& d, const uint8_t* body, unsigned n) {
-    if (n < 6) return refuse(d, DEC_BAD_DATA, JpegRefusal::BadSegment);
+// What a frame header declares, kept even when the frame is refused, so that a user can be
+// told the size and layout of a picture this decoder does not handle.
+void note_frame(JpegDecoder& d, const uint8_t* body, unsigned n) {
+    if (n < 6) return;
     d.height = uint16_t(be16(body + 1));
     d.width = uint16_t(be16(body + 3));
+    d.frameComponents = body[5];
+    for (unsigned i = 0; i < 4 && i < body[5] && 8 + 3 * i < n; ++i)
+        d.frameSampling[i] = body[7 + 3 * i];
+}
+
+JpegResult parse_frame(JpegDecoder& d, const uint8_t* body, unsigned n) {
+    if (n < 6) return refuse(d, DEC_BAD_DATA, JpegRefusal::BadSegment);
+    note_frame(d, body, n);
     const unsigned components = body[5];
     if (components != 1 && components != 3)
         return refuse(d, DEC_UNSUPPORTED,
@@ -367,6 +377,8 @@ JpegResult jpeg_decoder_parse_headers(JpegDecoder* decoder, JpegReadFn read, voi
             r = parse_segment_body(d, marker, n);
             if (r == DEC_OK && marker == 0xDA) return DEC_OK;
         } else if (is_unsupported_frame(marker)) {
+            if (n <= kInputBufferSize && read_exact(d, d.inputBuffer, n) == DEC_OK)
+                note_frame(d, d.inputBuffer, n);
             r = refuse(d, DEC_UNSUPPORTED, frame_type_refusal(marker));
         } else if (marker == 0xD9) {
             r = refuse(d, DEC_UNSUPPORTED, JpegRefusal::NoImage);

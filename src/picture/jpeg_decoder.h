@@ -129,9 +129,11 @@ struct JpegDecoder {
     void* device;  // the caller's context, never touched by the decoder
 
     // Beyond what the caller reads: the entropy decoder's state and the refusal detail.
-    uint8_t tableSet[3];      // Huffman table id of each component, from the scan header
-    uint8_t componentIds[3];  // component identifiers of the frame header
-    uint8_t adobeTransform;   // transform byte of an Adobe APP14 segment; 0xFF when absent
+    uint8_t tableSet[3];       // Huffman table id of each component, from the scan header
+    uint8_t componentIds[3];   // component identifiers of the frame header
+    uint8_t frameComponents;   // as the last frame header declared them, even a refused one
+    uint8_t frameSampling[4];  // sampling bytes (H << 4 | V) of its first four components
+    uint8_t adobeTransform;    // transform byte of an Adobe APP14 segment; 0xFF when absent
     JpegRefusal refusal;
     uint8_t inputStop;      // why the bit buffer stopped filling (see jpeg_bit_reader)
     uint8_t stopMarker;     // second byte of the marker that stopped it

@@ -56,17 +56,38 @@ FileHandle open_file(const std::string& path, long& size) {
     return f;
 }
 
+// The sampling a refused frame declares: its usual name where it has one, else the factors.
+std::string declared_sampling(const JpegDecoder& d) {
+    const uint8_t* f = d.frameSampling;
+    if (d.frameComponents == 1) return "greyscale";
+    if (d.frameComponents == 3 && f[1] == 0x11 && f[2] == 0x11) {
+        if (f[0] == 0x11) return "4:4:4";
+        if (f[0] == 0x21) return "4:2:2";
+        if (f[0] == 0x22) return "4:2:0";
+    }
+    std::string factors;
+    for (unsigned i = 0; i < d.frameComponents && i < 4; ++i) {
+        if (i > 0) factors += ' ';
+        factors += std::to_string(f[i] >> 4) + "x" + std::to_string(f[i] & 15);
+    }
+    return factors;
+}
+
 JpegHeaderInfo header_info(const JpegDecoder& d, JpegResult result) {
     JpegHeaderInfo h;
     h.result = result;
     h.refusal = d.refusal;
     h.width = d.width;
     h.height = d.height;
-    h.components = d.components;
+    h.components = d.components != 0 ? d.components : d.frameComponents;
     h.mcuWidth = d.mcuWidth;
     h.mcuHeight = d.mcuHeight;
     h.restartInterval = d.restartInterval;
-    if (d.components != 0) h.sampling = std::string(jpeg_sampling_name(d));
+    if (d.components != 0 && d.mcuWidth != 0) {
+        h.sampling = std::string(jpeg_sampling_name(d));
+    } else {
+        h.sampling = declared_sampling(d);
+    }
     return h;
 }
 
@@ -76,6 +97,7 @@ struct DecodeContext {
     unsigned (*readInput)(void* input, uint8_t* buffer, unsigned count);
     void* input;
     JpegPicture* picture;
+    bool keepPixels;
 };
 
 unsigned context_read(JpegDecoder* d, uint8_t* buffer, unsigned count) {
@@ -88,6 +110,8 @@ int context_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& rect) {
     if (rect.right >= p.width || rect.bottom >= p.height || rect.left > rect.right ||
         rect.top > rect.bottom)
         return 0;
+    if (rect.right + 1u == p.width) p.rowsDecoded = rect.bottom + 1u;
+    if (!static_cast<DecodeContext*>(d->device)->keepPixels) return 1;
     const size_t stride = size_t(p.width) * 3;
     const size_t needed = (size_t(rect.bottom) + 1) * stride;
     if (p.rgb.size() < needed) {
@@ -99,7 +123,6 @@ int context_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& rect) {
         std::memcpy(&p.rgb[y * stride + size_t(rect.left) * 3], pixels, cols);
         pixels += cols;
     }
-    if (rect.right + 1u == p.width) p.rowsDecoded = rect.bottom + 1u;
     return 1;
 }
 
@@ -131,13 +154,13 @@ JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
 
 JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size) {
     MemoryInput in{data, size, 0};
-    DecodeContext ctx{memory_read, &in, nullptr};
+    DecodeContext ctx{memory_read, &in, nullptr, true};
     return read_header_with(ctx);
 }
 
 JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale) {
     MemoryInput in{data, size, 0};
-    DecodeContext ctx{memory_read, &in, nullptr};
+    DecodeContext ctx{memory_read, &in, nullptr, true};
     return decode_with(ctx, scale);
 }
 
@@ -147,17 +170,18 @@ JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed) 
     openFailed = !f;
     if (!f) return {};
     in.file = f.get();
-    DecodeContext ctx{file_read, &in, nullptr};
+    DecodeContext ctx{file_read, &in, nullptr, false};
     return read_header_with(ctx);
 }
 
-JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed) {
+JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed,
+                             bool keepPixels) {
     FileInput in{nullptr, 0};
     FileHandle f = open_file(path, in.size);
     openFailed = !f;
     if (!f) return {};
     in.file = f.get();
-    DecodeContext ctx{file_read, &in, nullptr};
+    DecodeContext ctx{file_read, &in, nullptr, keepPixels};
     return decode_with(ctx, scale);
 }
 

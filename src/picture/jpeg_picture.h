@@ -23,7 +23,8 @@ struct JpegHeaderInfo {
     uint8_t mcuWidth = 0;
     uint8_t mcuHeight = 0;
     uint16_t restartInterval = 0;
-    std::string sampling;  // "greyscale", "4:4:4", "4:2:2", "4:2:0"; empty before a frame header
+    std::string sampling;  // "greyscale", "4:4:4", "4:2:2", "4:2:0"; for a refused frame the
+                           // declared factors ("1x1 2x2 2x2"); empty without a frame header
 };
 
 struct JpegPicture {
@@ -39,8 +40,10 @@ struct JpegPicture {
 // Reads a JPEG from memory or from a file.
 JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size);
 JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale);
-// `openFailed` is set when the file cannot be opened; the result is then meaningless.
+// `openFailed` is set when the file cannot be opened; the result is then meaningless. Without
+// `keepPixels` the picture is decoded to check it, and `rgb` stays empty.
 JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed);
-JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed);
+JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed,
+                             bool keepPixels = true);
 
 }  // namespace orvelo

@@ -1,0 +1,111 @@
+// orvelo-cli inspect as a user runs it: the report, the exit status and the PPM dump.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "picture/jpeg_picture.h"
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string output;
+};
+
+CliRun run_cli(const std::string& args) {
+    CliRun r;
+    const std::string command = std::string(ORVELO_CLI) + " " + args + " 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string picture(const std::string& rel) {
+    return std::string(ORVELO_TESTDATA) + "/" + rel;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class InspectCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::temp_directory_path() / ("orvelo-inspect-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
+    struct Case {
+        const char* file;
+        int status;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"jpeg/baseline/photoshop_dri25_444_exifthumb_200x200.jpg",
+         0,
+         {"JPEG, baseline", "200 x 200", "4:4:4", "every 25 MCUs", "can be converted"}},
+        {"jpeg/baseline/peacock_gray_100x75.jpg", 0, {"greyscale", "restart interval:  none"}},
+        {"jpeg/refuse/prog_sof2_ijg_420.jpg",
+         1,
+         {"227 x 149", "4:2:0", "progressive JPEG: not supported, save it as baseline"}},
+        {"jpeg/refuse/cmyk_sof0_adobe0_32x32.jpg", 1, {"CMYK: not supported"}},
+        {"jpeg/corrupt/trunc_1024_of_2305_420.jpg", 1, {"damaged data", "first 16 of 75 rows"}},
+        {"gif/valid/giflib_treescap_87a_40x40.gif", 0, {"GIF87a", "40 x 40"}},
+        {"MANIFEST.tsv", 1, {"not a JPEG or GIF picture"}},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run_cli("inspect '" + picture(c.file) + "'");
+        EXPECT_EQ(r.status, c.status) << c.file << "\n" << r.output;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.output.find(line), std::string::npos) << c.file << ": " << line << "\n"
+                                                              << r.output;
+    }
+    EXPECT_EQ(run_cli("inspect").status, 2);
+    EXPECT_EQ(run_cli("inspect /no/such/picture.jpg").status, 1);
+}
+
+TEST_F(InspectCommand, DumpWritesTheDecodedPictureAsPpm) {
+    const std::string src = picture("jpeg/baseline/ijg_testorig_420_227x149.jpg");
+    const auto out = dir_ / "out.ppm";
+    const CliRun r = run_cli("inspect '" + src + "' --dump '" + out.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    bool openFailed = false;
+    const orvelo::JpegPicture p = orvelo::jpeg_decode_file(src, 0, openFailed);
+    ASSERT_EQ(p.result, orvelo::DEC_OK);
+    const std::string expected = "P6\n227 149\n255\n" + std::string(p.rgb.begin(), p.rgb.end());
+    EXPECT_EQ(read_text(out), expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary left behind
+}
+
+TEST_F(InspectCommand, DumpOfAPictureThatCannotBeDecodedFailsAndKeepsTheOldFile) {
+    const auto out = dir_ / "out.ppm";
+    std::ofstream(out) << "earlier";
+    for (const char* file :
+         {"jpeg/corrupt/trunc_1024_of_2305_420.jpg", "jpeg/refuse/prog_sof2_ijg_420.jpg"}) {
+        const CliRun r = run_cli("inspect '" + picture(file) + "' --dump '" + out.string() + "'");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("orvelo-cli: cannot write"), std::string::npos) << r.output;
+        EXPECT_EQ(read_text(out), "earlier");
+    }
+}
+
+}  // namespace
