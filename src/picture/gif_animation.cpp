@@ -66,10 +66,15 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& data, std::s
     return ok;
 }
 
-// Draws the next frame under the canvas lock; the frame callback gets a copy, outside it.
-int draw_next_frame(PictureState& page, GifRenderer& renderer, uint16_t& delay,
-                    PictureCanvas& frame) {
+// Draws the next frame under the canvas lock; a pass starts on white in the same hold, so a
+// reader never sees the white canvas between two passes. The frame callback gets a copy.
+int draw_next_frame(PictureState& page, GifRenderer& renderer, const std::vector<uint8_t>* restart,
+                    uint16_t& delay, PictureCanvas& frame) {
     std::lock_guard<std::mutex> lock(page.m_canvasLock);
+    if (restart != nullptr) {
+        page.m_pCanvas->clear_white();
+        renderer.read_header(restart->data(), restart->size());
+    }
     if (renderer.next_frame(0, 0, delay) != 0) return 1;
     frame = *page.m_pCanvas;
     return 0;
@@ -78,14 +83,11 @@ int draw_next_frame(PictureState& page, GifRenderer& renderer, uint16_t& delay,
 // One pass over the file; gives the sum of the delays shown, or -1 when no frame was drawn.
 long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint8_t>& data,
                PictureCanvas& frame) {
-    {
-        std::lock_guard<std::mutex> lock(page.m_canvasLock);
-        page.m_pCanvas->clear_white();
-        renderer.read_header(data.data(), data.size());
-    }
     long shown = -1;
     uint16_t delay = 0;
-    while (!stop_requested(page) && draw_next_frame(page, renderer, delay, frame) == 0) {
+    const std::vector<uint8_t>* restart = &data;
+    while (!stop_requested(page) && draw_next_frame(page, renderer, restart, delay, frame) == 0) {
+        restart = nullptr;
         if (page.m_onFrame) page.m_onFrame(frame, delay);
         shown = (shown < 0 ? 0 : shown) + delay;
         sleep_unless_stopped(page, delay * 10);

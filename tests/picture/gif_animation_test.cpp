@@ -96,6 +96,10 @@ TEST_F(GifAnimationTest, PlaysOverAndOverFromAWhiteCanvasAndCopiesTheFile) {
     EXPECT_EQ(read_file_bytes(out()), bytes);
 
     std::vector<FrameLog::Entry> frames = log.wait_for(4);
+    for (int i = 0; i < 20; ++i) {
+        const PictureCanvas seen = page.snapshot();  // a reader beside the animation's writes
+        EXPECT_EQ(seen.at(0, 0) & 0xFFFFFF, 0xFF0000u);
+    }
     stop_gif_picture(page);
     ASSERT_GE(frames.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
