@@ -150,8 +150,6 @@ int convert_gif(const ConvertOptions& o) {
     size_t frames = 0;
     if (const int status = play_gif_frames(data, o.framesDir, *first, frames); status != kExitOk)
         return status;
-    if (frames == 0)
-        std::fprintf(stderr, "orvelo-cli: warning: the GIF has no frame that can be drawn\n");
     return o.preview.empty() ? kExitOk : write_preview(o.preview, *first);
 }
 

@@ -114,6 +114,16 @@ ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>&
         data.clear();
         return result;
     }
+    // A file whose first frame cannot be drawn would show nothing on the device either; it
+    // must not replace the picture that "jpg.bin" holds now.
+    auto scratch = std::make_unique<PictureCanvas>();
+    probe->set_canvas(scratch.get());
+    uint16_t delay = 0;
+    if (probe->next_frame(0, 0, delay) != 0) {
+        result.reason = "the GIF has no frame that can be drawn (it is empty or damaged)";
+        data.clear();
+        return result;
+    }
     result.ok = true;
     return result;
 }

@@ -67,8 +67,8 @@ public:
 ConversionResult convert_jpeg_picture(PictureState& page, const std::string& path,
                                       const std::string& outputPath = kPictureFileName);
 
-// GIF path: reads the file, refuses one whose GIF header the renderer refuses, copies it byte
-// for byte to `outputPath` and starts its animation. Returns at once; the animation runs until
+// GIF path: reads the file, refuses one whose header or first frame the renderer refuses,
+// copies it byte for byte to `outputPath` and starts its animation. Returns at once; the animation runs until
 // stop_gif_picture, another picture, or g_exitRequested.
 ConversionResult start_gif_picture(PictureState& page, const std::string& path,
                                    const std::string& outputPath = kPictureFileName);
@@ -82,7 +82,7 @@ int gif_animation_thread(PictureState& page);
 // The JPEG path without the page: the 160 x 128 picture in `canvas`, nothing written.
 ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas);
 
-// Reads a GIF file and checks its header: the first half of the GIF path, for callers that
+// Reads a GIF file and checks its header and first frame: the first half of the GIF path, for callers that
 // play the frames themselves. On failure `reason` is in words and `data` is empty.
 ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data);
 

@@ -145,6 +145,7 @@ TEST(ConvertCommand, RefusedPicturesLeaveJpgBinUntouched) {
         {"convert " + quoted(testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg")),
          std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
         {"convert fake.gif", "not a GIF picture"},
+        {"convert " + quoted(testdata_path("gif/corrupt/wuffs_no_frames.gif")), "no frame"},
         {"convert picture.png", "not a picture the device takes"},
         {"convert missing.jpg", "No such file"},
         {"convert good.JPG -o no/such/folder/jpg.bin", "No such file"},

@@ -132,19 +132,20 @@ TEST_F(GifAnimationTest, StopEndsEvenALongDelayAndANewGifStartsOnWhite) {
 TEST_F(GifAnimationTest, EndsWhenTheProgramCloses) {
     FrameLog log;
     PictureState page(log.callback());
-    // No frame at all: the animation idles between passes until it is told to end.
-    GifBuilder empty;
-    empty.header(2, 1, kFour).trailer();
-    ASSERT_TRUE(start_gif_picture(page, write("empty.gif", empty.bytes()), out()).ok);
+    // Delays of 0: within a pass no pause, between passes the idle pause.
+    ASSERT_TRUE(start_gif_picture(page, write("fast.gif", two_frames(0)), out()).ok);
+    log.wait_for(3);
     g_exitRequested.store(1);
     page.m_pGifThread.join();  // ends by itself
     g_exitRequested.store(0);
-    EXPECT_EQ(log.count(), 0u);
+    EXPECT_EQ(page.m_bStopGif.load(), 0u);
 }
 
 TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     write("jpg.bin", earlier);
+    GifBuilder empty;
+    empty.header(2, 1, kFour).trailer();
     const std::string notGif = write("not.gif", {'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5, 6, 7});
     const std::string unreadable = write("locked.gif", two_frames());
     fs::permissions(unreadable, fs::perms::none);
@@ -157,6 +158,7 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     };
     std::vector<Case> cases = {
         {"not a GIF", notGif, out()},
+        {"no frame that can be drawn", write("empty.gif", empty.bytes()), out()},
         {"missing", (m_dir / "missing.gif").string(), out()},
         {"folder that does not exist", write("ok.gif", two_frames()),
          (m_dir / "missing" / "jpg.bin").string()},
