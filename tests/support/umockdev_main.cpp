@@ -1,0 +1,24 @@
+// main() for tests that run in a umockdev sandbox: the process re-executes itself with the
+// umockdev preload library, which diverts /sys, /dev and udev's uevents into the testbed
+// that each test builds. No root and no hardware are needed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    const char* current = std::getenv("LD_PRELOAD");
+    if (current == nullptr || std::strstr(current, "libumockdev-preload") == nullptr) {
+        std::string preload = "libumockdev-preload.so.0";
+        if (current != nullptr && *current != '\0') preload = std::string(current) + ":" + preload;
+        setenv("LD_PRELOAD", preload.c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("cannot restart under the umockdev preload library");
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
