@@ -92,7 +92,7 @@ bool apply_item(uint8_t tag, uint32_t value, Globals& g, std::array<Globals, kMa
 
 HidReportLengths parse_report_descriptor(const uint8_t* data, size_t size) {
     HidReportLengths result;
-    if (data == nullptr) return result;
+    if (data == nullptr && size != 0) return result;
     auto bits = std::make_unique<BitTable>();
     Globals g;
     std::array<Globals, kMaxPushDepth> stack{};
