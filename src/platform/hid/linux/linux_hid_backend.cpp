@@ -223,9 +223,11 @@ public:
         std::vector<HidOpenFailure> present;
         std::vector<HidInterfaceInfo> list = ListInterfaces();
         std::lock_guard lock(m_mutex);
-        for (const auto& [path, failure] : m_failures) {
-            const bool listed = std::any_of(list.begin(), list.end(),
-                                            [&](const auto& info) { return info.path == path; });
+        for (const auto& entry : m_failures) {
+            const HidOpenFailure& failure = entry.second;
+            const bool listed = std::any_of(list.begin(), list.end(), [&](const auto& info) {
+                return info.path == failure.path;
+            });
             if (listed) present.push_back(failure);
         }
         return present;
