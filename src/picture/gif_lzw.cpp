@@ -21,8 +21,7 @@ void GifLzwDecoder::start(int minCodeSize, GifByteReader& reader) {
     m_clearCode = -1;
 }
 
-int GifLzwDecoder::next_index() {
-    if (m_stackTop > 0) return m_stack[--m_stackTop];
+int GifLzwDecoder::decode_next() {
     if (m_clearCode < 0) return restart_after_clear();
     const int code = next_code();
     if (code < 0) return kError;

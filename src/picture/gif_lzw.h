@@ -18,7 +18,7 @@ public:
     void start(int minCodeSize, GifByteReader& reader);
 
     // Next colour index (0 .. clear code - 1), kEndCode or kError.
-    int next_index();
+    int next_index() { return m_stackTop > 0 ? m_stack[--m_stackTop] : decode_next(); }
 
     // Skips what is left of the image data up to its terminator; false when the file ends first.
     bool finish();
@@ -26,6 +26,7 @@ public:
 private:
     static constexpr int kTableSize = 4096;
 
+    int decode_next();
     int next_code();
     int restart_after_clear();
     int expand(int code);
