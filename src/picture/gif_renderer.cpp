@@ -76,7 +76,10 @@ int GifRenderer::next_frame(int xOffset, int yOffset, uint16_t& delay) {
 
 bool GifRenderer::read_colour_table(int count) {
     const size_t bytes = static_cast<size_t>(count) * 3;
-    if (m_reader.remaining() < bytes) return m_reader.skip(bytes);  // marks the overrun
+    if (m_reader.remaining() < bytes) {
+        m_reader.skip(bytes);  // runs to the end and marks the overrun
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
         const uint32_t r = m_reader.byte();
         const uint32_t g = m_reader.byte();
