@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; then the threaded tests once more
+# under ThreadSanitizer. --quick skips the sanitizer pass.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -7,3 +8,6 @@ scripts/install-deps.sh
 jobs=$(nproc)
 scripts/build.sh default
 ctest --preset default -j "$jobs"
+[[ "${1:-}" == "--quick" ]] && exit 0
+scripts/build.sh tsan
+ctest --preset tsan -L threads -j "$jobs"
