@@ -21,6 +21,15 @@ std::string folder_of(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// The folder as the user knows it, also when `path` has no folder part.
+std::string folder_name(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path full =
+        parent.empty() ? std::filesystem::current_path(ec) : std::filesystem::absolute(parent, ec);
+    return ec ? folder_of(path) : full.lexically_normal().string();
+}
+
 // A name beside the target that no other writer (thread or process) picks at the same time.
 // The file is created with mode 0666 so that the user's umask decides, as for any new file.
 int create_temporary(const std::string& path, std::string& tempPath) {
@@ -67,7 +76,10 @@ bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write
     std::string tempPath;
     const int fd = create_temporary(path, tempPath);
     if (fd < 0) {
-        error = describe("cannot create a file in '" + folder_of(path) + "'", errno);
+        const int err = errno;
+        error = describe("cannot write '" + std::filesystem::path(path).filename().string() +
+                             "' in the folder '" + folder_name(path) + "'",
+                         err);
         return false;
     }
     std::FILE* file = ::fdopen(fd, "wb");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,11 +37,14 @@ std::string quoted(const std::string& s) {
     return "'" + s + "'";
 }
 
-// Runs orvelo-cli with `args` (already quoted) in `folder`.
-CliRun run_cli(const TempDir& dir, const std::string& args) {
+// Runs orvelo-cli with `args` (already quoted) in `folder` of `dir`, after `prefix` (a command
+// that runs it as another user, for example).
+CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& folder = "",
+               const std::string& prefix = "") {
     const std::string out = dir.path("stdout.txt"), err = dir.path("stderr.txt");
-    const std::string command = "cd " + quoted(dir.path("")) + " && " + quoted(ORVELO_CLI) + " " +
-                                args + " >" + quoted(out) + " 2>" + quoted(err);
+    const std::string command = "cd " + quoted(dir.path(folder)) + " && " + prefix +
+                                quoted(ORVELO_CLI) + " " + args + " >" + quoted(out) + " 2>" +
+                                quoted(err);
     const int raw = std::system(command.c_str());
     CliRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -159,4 +163,36 @@ TEST(ConvertCommand, RefusedPicturesLeaveJpgBinUntouched) {
     EXPECT_EQ(run_cli(dir, "convert").status, 2);
     EXPECT_EQ(run_cli(dir, "convert good.JPG --frames f").status, 2);
     EXPECT_EQ(run_cli(dir, "convert good.JPG").status, 0) << "the extension in any letter case";
+}
+
+// The current folder is read-only: nothing is written, "jpg.bin" stays, the reason is given.
+// Root writes anywhere, so as root the program runs as the user nobody.
+TEST(ConvertCommand, ReadOnlyFolderLeavesJpgBinUntouched) {
+    TempDir dir("cli-readonly");
+    fs::create_directories(dir.path("ro"));
+    const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
+    dir.write("ro/jpg.bin", earlier);
+    std::string prefix;
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        const std::string probe = prefix + quoted(ORVELO_CLI) + " --version >/dev/null 2>&1 && " +
+                                  prefix + "test -r " +
+                                  quoted(testdata_path("gif/valid/pygif_depth1.gif"));
+        if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "nobody cannot reach the program";
+        fs::permissions(dir.path(""), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    fs::permissions(dir.path("ro"), fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    for (const char* picture :
+         {"jpeg/baseline/peacock_420_100x75.jpg", "gif/valid/pygif_depth1.gif"}) {
+        CliRun r = run_cli(dir, "convert " + quoted(testdata_path(picture)), "ro", prefix);
+        EXPECT_EQ(r.status, 1) << picture << ": " << r.err;
+        EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file_bytes(dir.path("ro/jpg.bin")), earlier) << picture;
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path("ro"))) ++files;
+    EXPECT_EQ(files, 1u);
 }
