@@ -181,3 +181,16 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "ro"), fs::directory_iterator()), 0)
         << "no temporary file is left behind";
 }
+
+TEST_F(GifAnimationTest, OpeningAJpegStopsTheAnimationAndStaysInTheCanvas) {
+    GifBuilder gif;
+    gif.header(2, 1, {0xFF0000, 0x00FF00}).graphic_control(1).image({0, 0, 2, 1, {0, 1}}).trailer();
+    PictureState page;
+    ASSERT_TRUE(start_gif_picture(page, write("a.gif", gif.bytes()), out()).ok);
+    const std::string picture = testdata_path("jpeg/baseline/peacock_444_100x75.jpg");
+    ASSERT_TRUE(convert_jpeg_picture(page, picture, out()).ok);
+    EXPECT_FALSE(page.m_pGifThread.joinable());
+    PictureCanvas expected;
+    ASSERT_TRUE(decode_jpeg_to_canvas(picture, expected).ok);
+    EXPECT_EQ(page.snapshot().pixels, expected.pixels);
+}

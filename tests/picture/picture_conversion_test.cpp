@@ -11,7 +11,6 @@
 #include <random>
 
 #include "picture/bilinear_scaler.h"
-#include "picture/gif_builder.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_encoder.h"
 #include "picture/jpeg_picture.h"
@@ -396,18 +395,4 @@ TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(out).parent_path()))
         ++files;
     EXPECT_EQ(files, 1u) << "the temporary file is removed";
-}
-
-TEST_F(JpegConversionTest, OpeningAJpegStopsTheAnimationAndStaysInTheCanvas) {
-    GifBuilder gif;
-    gif.header(2, 1, {0xFF0000, 0x00FF00}).graphic_control(1).image({0, 0, 2, 1, {0, 1}}).trailer();
-    PictureState page;
-    ASSERT_TRUE(
-        start_gif_picture(page, m_dir.write("a.gif", gif.bytes()), m_dir.path("jpg.bin")).ok);
-    const std::string picture = testdata_path("jpeg/baseline/peacock_444_100x75.jpg");
-    ASSERT_TRUE(convert_jpeg_picture(page, picture, m_dir.path("jpg.bin")).ok);
-    EXPECT_FALSE(page.m_pGifThread.joinable());
-    PictureCanvas expected;
-    ASSERT_TRUE(decode_jpeg_to_canvas(picture, expected).ok);
-    EXPECT_EQ(page.snapshot().pixels, expected.pixels);
 }
