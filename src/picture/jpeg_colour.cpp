@@ -20,7 +20,9 @@ void chroma_offsets(const uint8_t* cbBlock, const uint8_t* crBlock, ChromaOffset
 }
 
 void mcu_colour_portable(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
-                         const ChromaOffsets& o, uint8_t* out) {
+                         const uint8_t* cb, const uint8_t* cr, uint8_t* out) {
+    ChromaOffsets o;
+    chroma_offsets(cb, cr, o);
     const unsigned hShift = mcuWidth - 1;
     const unsigned vShift = mcuHeight - 1;
     for (unsigned py = 0; py < 8 * mcuHeight; ++py) {
@@ -90,8 +92,43 @@ ORVELO_AVX2 inline __m256i load8_doubled(const int16_t* p) {
     return _mm256_set_m128i(_mm_unpackhi_epi16(x, x), _mm_unpacklo_epi16(x, x));
 }
 
+// x / 1024 rounded toward zero, as C's integer division does.
+ORVELO_AVX2 inline __m256i div1024(__m256i x) {
+    const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32(1023));
+    return _mm256_srai_epi32(_mm256_add_epi32(x, bias), 10);
+}
+
+// (cb, cr) pairs times (low, high) factors, summed, divided, packed back to 16 samples.
+ORVELO_AVX2 inline __m256i offsets16(__m256i lo, __m256i hi, int16_t cbFactor, int16_t crFactor) {
+    const __m256i f =
+        _mm256_set1_epi32(int32_t(uint32_t(uint16_t(crFactor)) << 16 | uint16_t(cbFactor)));
+    return _mm256_packs_epi32(div1024(_mm256_madd_epi16(lo, f)), div1024(_mm256_madd_epi16(hi, f)));
+}
+
+ORVELO_AVX2 void chroma_offsets_avx2(const uint8_t* cbBlock, const uint8_t* crBlock,
+                                     ChromaOffsets& o) {
+    const __m256i half = _mm256_set1_epi16(128);
+    for (int i = 0; i < 64; i += 16) {
+        const __m256i cb = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbBlock + i))),
+            half);
+        const __m256i cr = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crBlock + i))),
+            half);
+        // Samples 0-3 and 8-11 in `lo`, 4-7 and 12-15 in `hi`: packing them again per 128-bit
+        // lane restores the order 0..15.
+        const __m256i lo = _mm256_unpacklo_epi16(cb, cr);
+        const __m256i hi = _mm256_unpackhi_epi16(cb, cr);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.r + i), offsets16(lo, hi, 0, 1435));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.g + i), offsets16(lo, hi, 352, 731));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.b + i), offsets16(lo, hi, 1814, 0));
+    }
+}
+
 ORVELO_AVX2 void mcu_colour_avx2(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
-                                 const ChromaOffsets& o, uint8_t* out) {
+                                 const uint8_t* cb, const uint8_t* cr, uint8_t* out) {
+    ChromaOffsets o;
+    chroma_offsets_avx2(cb, cr, o);
     if (mcuWidth == 1) {
         // 8 x 8 with one chroma pair per pixel: two rows of the block make 16 pixels.
         for (unsigned i = 0; i < 64; i += 16, out += 48) {

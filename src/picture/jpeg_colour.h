@@ -24,12 +24,13 @@ inline uint8_t clamp_sample(int32_t v) {
 }
 
 // All (8 mcuWidth) x (8 mcuHeight) pixels of an MCU as packed RGB rows. `luma` holds the
-// luminance blocks (top-left, top-right, bottom-left, bottom-right).
+// luminance blocks (top-left, top-right, bottom-left, bottom-right), `cb` and `cr` one block
+// each.
 using McuColourFn = void (*)(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
-                             const ChromaOffsets& offsets, uint8_t* out);
+                             const uint8_t* cb, const uint8_t* cr, uint8_t* out);
 
 McuColourFn best_mcu_colour();
 void mcu_colour_portable(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
-                         const ChromaOffsets& offsets, uint8_t* out);
+                         const uint8_t* cb, const uint8_t* cr, uint8_t* out);
 
 }  // namespace orvelo::jpeg_detail

@@ -57,17 +57,38 @@ int next_raw_byte(JpegDecoder& d) {
 // Tops the bit buffer up to more than 56 bits, a byte at a time. This is the one place that
 // knows about byte stuffing: 0xFF 0x00 is a data byte 0xFF, and 0xFF followed by anything else
 // is a marker, where filling stops until a restart step takes the marker.
+// The next eight input bytes, the first one most significant.
+inline uint64_t load_be64(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// With eight bytes in the buffer: takes as many whole bytes as fit, up to the first 0xFF,
+// in one go.
+inline void refill_plain_bytes(JpegDecoder& d, Bits& bits) {
+    const uint64_t w = load_be64(d.readPos);
+    // High bit set in each byte of w that is 0xFF (exact: no carries between bytes).
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = ~w;
+    const uint64_t ff = ~(((x & kLow7) + kLow7) | x | kLow7);
+    const unsigned plain = ff == 0 ? 8 : unsigned(__builtin_clzll(ff)) >> 3;
+    const unsigned room = (64 - bits.count) >> 3;
+    const unsigned k = plain < room ? plain : room;
+    if (k == 0) return;
+    const uint64_t taken = k == 8 ? w : w & ~(~uint64_t(0) >> (8 * k));
+    bits.buffer |= taken >> bits.count;
+    bits.count += 8 * k;
+    d.readPos += k;
+    d.bytesLeft -= k;
+}
+
 void refill(JpegDecoder& d, Bits& bits) {
     if (d.bytesLeft >= 8 && d.inputStop == kStopNone) {
-        // Enough bytes in the buffer for a whole top-up: no end-of-buffer checks per byte.
-        const uint8_t* p = d.readPos;
-        unsigned taken = 0;
-        while (bits.count <= 56 && p[taken] != 0xFF) {
-            bits.buffer |= uint64_t(p[taken++]) << (56 - bits.count);
-            bits.count += 8;
-        }
-        d.readPos += taken;
-        d.bytesLeft -= taken;
+        refill_plain_bytes(d, bits);
         if (bits.count > 56) return;
     }
     while (bits.count <= 56 && d.inputStop == kStopNone) {
@@ -198,6 +219,11 @@ inline uint8_t dc_level(int32_t coef0) {
     return clip(coef0 / 256 + 128);
 }
 
+inline void fill_block(uint8_t* out, uint8_t level) {
+    const uint64_t eight = 0x0101010101010101ull * level;
+    for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &eight, 8);
+}
+
 JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned blocks = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
@@ -212,10 +238,10 @@ JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct) {
             return r;
         uint8_t* out = d.mcuBuffer + 64 * b;
         if (dcOnly) {
-            std::memset(out, dc_level(coef[0]), 64);
+            fill_block(out, dc_level(coef[0]));
             coef[0] = 0;
         } else if (d.scale == 3) {
-            std::memset(out, dc_level(coef[0]), 64);
+            fill_block(out, dc_level(coef[0]));
             std::memset(coef, 0, 64 * sizeof(int32_t));
         } else {
             idct(coef, out);
@@ -280,13 +306,15 @@ void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, McuColou
         return;
     }
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
-    ChromaOffsets o;
-    chroma_offsets(luma + 64 * lumaBlocks, luma + 64 * (lumaBlocks + 1), o);
+    const uint8_t* cb = luma + 64 * lumaBlocks;
+    const uint8_t* cr = cb + 64;
     if (cols == mx) {
         // Whole rows: the rows below `rows` are converted too and simply not emitted.
-        colour(luma, d.mcuWidth, d.mcuHeight, o, out);
+        colour(luma, d.mcuWidth, d.mcuHeight, cb, cr, out);
         return;
     }
+    ChromaOffsets o;
+    chroma_offsets(cb, cr, o);
     for (unsigned py = 0; py < rows; ++py) {
         for (unsigned px = 0; px < cols; ++px) {
             const unsigned block = px / 8 + (py / 8) * d.mcuWidth;

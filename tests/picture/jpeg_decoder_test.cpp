@@ -337,12 +337,12 @@ TEST(JpegKernels, EveryImplementationGivesTheSameBytes) {
         for (uint8_t& s : samples) s = uint8_t(rng());
         for (unsigned w = 1; w <= 2; ++w) {
             for (unsigned h = 1; h <= w; ++h) {
-                jpeg_detail::ChromaOffsets o;
-                jpeg_detail::chroma_offsets(samples + 64 * w * h, samples + 64 * (w * h + 1), o);
+                const uint8_t* cb = samples + 64 * w * h;
+                const uint8_t* cr = cb + 64;
                 uint8_t fast[16 * 16 * 3];
                 uint8_t plain[16 * 16 * 3];
-                jpeg_detail::best_mcu_colour()(samples, w, h, o, fast);
-                jpeg_detail::mcu_colour_portable(samples, w, h, o, plain);
+                jpeg_detail::best_mcu_colour()(samples, w, h, cb, cr, fast);
+                jpeg_detail::mcu_colour_portable(samples, w, h, cb, cr, plain);
                 ASSERT_EQ(0, std::memcmp(fast, plain, 64 * w * h * 3)) << w << "x" << h;
             }
         }
