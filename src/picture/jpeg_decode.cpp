@@ -224,29 +224,37 @@ inline void fill_block(uint8_t* out, uint8_t level) {
     for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &eight, 8);
 }
 
+// Samples of one block from its coefficients, leaving the coefficients all zero.
+inline void transform_block(const JpegDecoder& d, int32_t* coef, bool dcOnly, IdctFn idct,
+                            uint8_t* out) {
+    if (dcOnly) {
+        fill_block(out, dc_level(coef[0]));
+        coef[0] = 0;
+    } else if (d.scale == 3) {
+        fill_block(out, dc_level(coef[0]));
+        std::memset(coef, 0, 64 * sizeof(int32_t));
+    } else {
+        idct(coef, out);
+    }
+}
+
+// All blocks of the MCU are decoded before any is transformed: the vector loads of the IDCT
+// then find the coefficients' scalar stores long finished instead of stalling on them.
 JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned blocks = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
-    int32_t* coef = d.coefficients;
+    bool dcOnly[6] = {};
     for (unsigned b = 0; b < blocks; ++b) {
         const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
         const unsigned set = d.tableSet[c];
         const BlockTables tables{d.huffman[set][0], d.huffman[set][1], d.dequant[d.quantIds[c]]};
-        bool dcOnly = false;
-        if (JpegResult r = decode_block(d, bits, tables, d.dcPredictor[c], coef, dcOnly);
+        if (JpegResult r =
+                decode_block(d, bits, tables, d.dcPredictor[c], d.coefficients + 64 * b, dcOnly[b]);
             r != DEC_OK)
             return r;
-        uint8_t* out = d.mcuBuffer + 64 * b;
-        if (dcOnly) {
-            fill_block(out, dc_level(coef[0]));
-            coef[0] = 0;
-        } else if (d.scale == 3) {
-            fill_block(out, dc_level(coef[0]));
-            std::memset(coef, 0, 64 * sizeof(int32_t));
-        } else {
-            idct(coef, out);
-        }
     }
+    for (unsigned b = 0; b < blocks; ++b)
+        transform_block(d, d.coefficients + 64 * b, dcOnly[b], idct, d.mcuBuffer + 64 * b);
     return DEC_OK;
 }
 
@@ -403,7 +411,7 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
     if (d.components == 1) std::memset(d.mcuBuffer + 64 * lumaBlocks, 128, 128);
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
-    std::memset(d.coefficients, 0, 64 * sizeof(int32_t));
+    std::memset(d.coefficients, 0, (lumaBlocks + 2) * 64 * sizeof(int32_t));
     const IdctFn idct = best_idct();
     const McuColourFn colour = best_mcu_colour();
     Bits bits{0, 0};

@@ -247,7 +247,7 @@ JpegResult allocate_mcu_buffers(JpegDecoder& d) {
     // The pixel area holds the whole MCU (blocks x 64 pixels x 3 bytes), so the colour
     // conversion never runs on into the sample blocks it is still reading.
     const uint32_t pixelBytes = blocks * 64 * 3;
-    d.coefficients = static_cast<int32_t*>(pool_alloc(d, 64 * sizeof(int32_t)));
+    d.coefficients = static_cast<int32_t*>(pool_alloc(d, (blocks + 2) * 64 * sizeof(int32_t)));
     d.work = static_cast<uint8_t*>(pool_alloc(d, pixelBytes));
     d.mcuBuffer = static_cast<uint8_t*>(pool_alloc(d, (blocks + 2) * 64));
     if (d.coefficients == nullptr || d.work == nullptr || d.mcuBuffer == nullptr)

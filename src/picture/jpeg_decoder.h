@@ -120,7 +120,7 @@ struct JpegDecoder {
     // [table id][class: 0 DC, 1 AC]; null until defined.
     jpeg_detail::HuffmanTable* huffman[2][2];
     int32_t* dequant[4];    // 64 factors each, raster order, scaled for the IDCT
-    int32_t* coefficients;  // one block of 64 coefficients while decoding
+    int32_t* coefficients;  // 64 coefficients for each block of the MCU while decoding
     uint8_t* work;          // the MCU's RGB pixels during output, sized for the whole MCU
     uint8_t* mcuBuffer;     // luminance blocks, then Cb, then Cr: 64 samples each
     uint8_t* poolNext;

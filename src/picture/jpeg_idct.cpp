@@ -124,17 +124,20 @@ ORVELO_AVX2 inline void idct_pass_avx2(__m256i v[8]) {
 
 ORVELO_AVX2 inline void transpose8x8(__m256i v[8]) {
     __m256i t[8];
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i += 2) {
         t[i] = _mm256_unpacklo_epi32(v[i], v[i + 1]);
         t[i + 1] = _mm256_unpackhi_epi32(v[i], v[i + 1]);
     }
     __m256i u[8];
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i += 4) {
         u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
         u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
         u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
         u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
     }
+#pragma GCC unroll 8
     for (int i = 0; i < 4; ++i) {
         v[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
         v[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
@@ -160,6 +163,7 @@ ORVELO_AVX2 inline __m256i pack_rows(__m256i r0, __m256i r1, __m256i r2, __m256i
 ORVELO_AVX2 void idct_avx2(int32_t* coef, uint8_t* out) {
     __m256i v[8];
     const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 8 * k));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(coef + 8 * k), zero);
