@@ -136,7 +136,8 @@ TEST(JpegDamagedFiles, EndWithACodeAndBoundedMemory) {
         {"jpeg/corrupt/com_length_zero.jpg", DEC_BAD_DATA, JpegRefusal::BadSegment},
         {"jpeg/corrupt/empty_0_bytes.jpg", DEC_INPUT_ERROR, JpegRefusal::NotJpeg},
         {"jpeg/corrupt/missing_sof_8_bytes.jpg", DEC_INPUT_ERROR, JpegRefusal::Truncated},
-        // Its stray bytes happen to hold the restart markers the decoder expects next.
+        // Its stray bytes and extra restart markers come after the last MCU, which is where
+        // decoding ends; the picture matches libjpeg-turbo's.
         {"jpeg/corrupt/scanner_junk_before_rst_1744x2464.jpg", DEC_OK, JpegRefusal::None},
         {"jpeg/corrupt/sof0_height0_dnl.jpg", DEC_BAD_DATA, JpegRefusal::BadSegment},
         {"jpeg/corrupt/sof0_width0_gray.jpg", DEC_BAD_DATA, JpegRefusal::NoSize},
