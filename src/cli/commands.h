@@ -14,5 +14,6 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args);
 int cmd_send_firmware(const GlobalOptions& options, const Args& args);
 int cmd_convert(const GlobalOptions& options, const Args& args);
 int cmd_inspect(const GlobalOptions& options, const Args& args);
+int cmd_list(const GlobalOptions& options, const Args& args);
 
 }  // namespace orvelo::cli

@@ -13,6 +13,9 @@ namespace orvelo::cli {
 namespace {
 
 constexpr Command kCommands[] = {
+    {"list", "",
+     "show the device's HID interfaces (and whether they can be opened) and the serial ports",
+     cmd_list},
     {"sync-time", "", "set the device clock to this computer's local time", cmd_sync_time},
     {"display", "0|1", "show the time (0) or the pictures (1)", cmd_display},
     {"icons", "MASK", "show the status icons of a 16-bit mask", cmd_icons},

@@ -9,9 +9,9 @@ namespace orvelo {
 
 PortList make_port_list(std::vector<PortEntry> ports) {
     PortList list;
-    if (ports.size() > kMaxPorts) {
-        list.leftOut = ports.size() - kMaxPorts;
-        ports.resize(kMaxPorts);
+    if (ports.size() > kPortListCapacity) {
+        list.leftOut = ports.size() - kPortListCapacity;
+        ports.resize(kPortListCapacity);
     }
     list.entries = std::move(ports);
     return list;

@@ -10,7 +10,7 @@
 
 namespace orvelo {
 
-constexpr size_t kMaxPorts = 64;
+constexpr size_t kPortListCapacity = 64;
 
 struct PortEntry {
     uint8_t number = 0;  // COM number on Windows; 0 where ports have no number
@@ -19,15 +19,15 @@ struct PortEntry {
 };
 
 struct PortList {
-    std::vector<PortEntry> entries;  // in the system's order, at most kMaxPorts
-    size_t leftOut = 0;              // ports present beyond kMaxPorts
+    std::vector<PortEntry> entries;  // in the system's order, at most kPortListCapacity
+    size_t leftOut = 0;              // ports present beyond kPortListCapacity
 };
 
 // Builds the list from the present ports. False when the system's device list could not be
 // read: `list` then keeps what it held.
 bool EnumeratePorts(PortList& list);
 
-// Keeps the first kMaxPorts ports and counts the rest.
+// Keeps the first kPortListCapacity ports and counts the rest.
 PortList make_port_list(std::vector<PortEntry> ports);
 
 // COM number in a Windows friendly name: the digits right after its first "COM" (any

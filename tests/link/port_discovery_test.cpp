@@ -31,7 +31,7 @@ TEST(PortList, KeepsTheFirstSixtyFourInOrderAndCountsTheRest) {
     std::vector<PortEntry> ports;
     for (int i = 0; i < 70; ++i) ports.push_back({0, "port " + std::to_string(i), "/dev/x"});
     PortList list = make_port_list(ports);
-    ASSERT_EQ(list.entries.size(), kMaxPorts);
+    ASSERT_EQ(list.entries.size(), kPortListCapacity);
     EXPECT_EQ(list.entries.front().name, "port 0");
     EXPECT_EQ(list.entries.back().name, "port 63");
     EXPECT_EQ(list.leftOut, 6u);

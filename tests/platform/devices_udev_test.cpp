@@ -32,7 +32,8 @@ struct DeviceSandbox : ::testing::Test {
 TEST_F(DeviceSandbox, OnlyPortsWithARealDeviceAreListedInOrder) {
     AddUsbAdapter("1-1", "ttyUSB0", "CP2102 USB to UART Bridge Controller");
     const std::string pnp = bed.Add("pnp", "00:05", "", {}, {});
-    bed.Add("tty", "ttyS0", pnp, {"dev", "4:64"}, {"DEVNAME", "/dev/ttyS0"});
+    bed.Add("tty", "ttyS0", pnp, {"dev", "4:64", "type", "4"}, {"DEVNAME", "/dev/ttyS0"});
+    bed.Add("tty", "ttyS1", pnp, {"dev", "4:65", "type", "0"}, {"DEVNAME", "/dev/ttyS1"});
     // Placeholders of the legacy driver and virtual terminals are no serial ports.
     const std::string legacy = bed.Add("platform", "serial8250", "", {}, {});
     bed.Add("tty", "ttyS5", legacy, {"dev", "4:69"}, {"DEVNAME", "/dev/ttyS5"});

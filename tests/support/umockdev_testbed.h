@@ -2,6 +2,7 @@
 // device nodes under the sandbox's /dev, and add/remove uevents.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <umockdev.h>
 #include <unistd.h>
@@ -56,6 +57,16 @@ public:
         std::string path = std::string(root) + devnode;
         g_free(root);
         return path;
+    }
+
+    // Gives a device a node backed by a plain file, as a recorded device's node would be
+    // (adding a device with a DEVNAME records only its numbers).
+    bool MakeNodeFile(const std::string& devnode) {
+        const std::string path = NodePath(devnode);
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
     }
 
     // Replaces a device node by a FIFO, so that reads wait until the test writes.

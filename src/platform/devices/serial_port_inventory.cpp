@@ -18,6 +18,9 @@ std::string text_or_empty(const char* s) {
 bool has_real_parent(udev_device* tty) {
     udev_device* parent = udev_device_get_parent(tty);
     if (parent == nullptr) return false;
+    // A UART the driver probed and did not find reports type 0 (unknown).
+    const char* type = udev_device_get_sysattr_value(tty, "type");
+    if (type != nullptr && std::strcmp(type, "0") == 0) return false;
     const char* sysname = udev_device_get_sysname(parent);
     return sysname == nullptr || std::strcmp(sysname, "serial8250") != 0;
 }
