@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "picture/atomic_file.h"
 #include "picture/jpeg_picture.h"
 
 namespace orvelo::cli {
@@ -79,36 +80,17 @@ int inspect_gif(const InspectArgs& a, const unsigned char* head) {
     return kExitOk;
 }
 
-// Writes the picture as a binary PPM next to its final name, then renames it into place, so
-// that a reader never sees half a file and a failure leaves any earlier file untouched.
+// A binary PPM, replaced whole or not at all so that a failure leaves an earlier dump intact.
 bool write_ppm_atomically(const std::string& path, const JpegPicture& p, std::string& error) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot create a file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; give it the mode any new file of the user gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* f = fdopen(fd, "wb");
-    bool ok = f != nullptr;
-    if (ok) {
-        std::fprintf(f, "P6\n%u %u\n255\n", p.width, p.height);
-        ok = std::fwrite(p.rgb.data(), 1, p.rgb.size(), f) == p.rgb.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = fsync(fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    } else {
-        close(fd);
-    }
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return replace_file_atomically(
+        path,
+        [&](std::FILE* f, std::string& why) {
+            std::fprintf(f, "P6\n%u %u\n255\n", p.width, p.height);
+            if (std::fwrite(p.rgb.data(), 1, p.rgb.size(), f) == p.rgb.size()) return true;
+            why = std::strerror(errno);
+            return false;
+        },
+        error);
 }
 
 int inspect_jpeg(const InspectArgs& a) {
