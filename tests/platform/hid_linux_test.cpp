@@ -154,3 +154,32 @@ TEST_F(HidrawSandbox, NodeThatCannotBeOpenedIsRememberedWithItsReason) {
     EXPECT_FALSE(failures[0].message.empty());
     EXPECT_FALSE(backend.Open("/dev/hidraw7", HidAccess::Write).handle);
 }
+
+TEST_F(HidrawSandbox, WriteThatDoesNotCompleteIsGivenUpAndLaterOnesFailAtOnce) {
+    AddHidraw(0, "0003:00001EA7:0000005A", "A1B2C3D4", kDeviceDescriptor);
+    ASSERT_TRUE(bed.MakeNodeFifo("/dev/hidraw0"));
+    // A full FIFO takes no more: writes block as on a device that stopped taking reports.
+    const int device = ::open(bed.NodePath("/dev/hidraw0").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(device, 0);
+    const std::vector<uint8_t> filler(4096, 0xAA);
+    while (::write(device, filler.data(), filler.size()) > 0) {
+    }
+    auto writer = backend.Open("/dev/hidraw0", HidAccess::Write).handle;
+    ASSERT_TRUE(writer);
+    uint8_t out[65] = {0, 0x02};
+    EXPECT_FALSE(writer->Write(out, sizeof out, 50ms));
+    EXPECT_FALSE(writer->Write(out, sizeof out, 5s)) << "the stuck write is still in progress";
+
+    // The device takes reports again: the stuck one completes, new ones go through.
+    std::vector<uint8_t> sink(4096);
+    while (::read(device, sink.data(), sink.size()) > 0) {
+    }
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {
+        written = writer->Write(out, sizeof out, 1s);
+        if (!written) std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(written);
+    writer.reset();
+    ::close(device);
+}

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/linux/bounded_writer.h"
 #include "platform/hid/linux/hid_report_descriptor.h"
 #include "platform/udev_ptr.h"
 
@@ -106,8 +107,12 @@ void for_each_hidraw(Visit&& visit) {
 class LinuxHidHandle : public HidHandle {
 public:
     LinuxHidHandle(int fd, int cancelFd, bool numbered)
-        : m_fd(fd), m_cancelFd(cancelFd), m_numbered(numbered) {}
+        : m_fd(fd),
+          m_cancelFd(cancelFd),
+          m_numbered(numbered),
+          m_writer(std::make_unique<BoundedWriter>(fd)) {}
     ~LinuxHidHandle() override {
+        m_writer.reset();  // its thread may still be inside a write on the descriptor
         ::close(m_fd);
         ::close(m_cancelFd);
     }
@@ -131,23 +136,16 @@ public:
         }
     }
 
+    // hidraw takes the identifier byte first (0 without numbered reports) and completes the
+    // transfer in the kernel before write() returns, which can take the USB time-out.
     bool Write(const uint8_t* report, size_t length, std::chrono::milliseconds timeout) override {
         if (m_closed.load()) return false;
-        pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_cancelFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(timeout.count()));
-        if (ready <= 0 || (fds[1].revents & POLLIN) != 0 || (fds[0].revents & POLLOUT) == 0)
-            return false;
-        // hidraw takes the identifier byte first (0 without numbered reports) and completes
-        // the transfer in the kernel, which bounds it with the USB time-out.
-        ssize_t n;
-        do {
-            n = ::write(m_fd, report, length);
-        } while (n < 0 && errno == EINTR);
-        return n == static_cast<ssize_t>(length);
+        return m_writer->Write(report, length, timeout);
     }
 
     void Close() override {
         if (m_closed.exchange(true)) return;
+        m_writer->Stop();
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(m_cancelFd, &one, sizeof one);
     }
@@ -169,6 +167,7 @@ private:
     const int m_fd;
     const int m_cancelFd;
     const bool m_numbered;
+    std::unique_ptr<BoundedWriter> m_writer;
     std::atomic<bool> m_closed{false};
 };
 
