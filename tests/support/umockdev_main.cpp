@@ -9,6 +9,12 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SANITIZE_THREAD__)
+// The testbed library races with its own worker thread while it sets up; that is not ours
+// to look at.
+extern "C" const char* __tsan_default_suppressions() { return "race:libumockdev.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
     const char* current = std::getenv("LD_PRELOAD");
     if (current == nullptr || std::strstr(current, "libumockdev-preload") == nullptr) {
