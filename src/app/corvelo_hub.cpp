@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "app/status_texts.h"
 #include "app/utf16.h"
 #include "link/hid_link.h"
+#include "link/port_discovery.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
 #include "platform/ui_loop.h"
@@ -42,6 +44,7 @@ void CorveloHub::Start(const HubOptions& options) {
     g_isChinese = 0;
     m_view.SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
     EnumeratePorts();
+    if (options.watchDevices) StartArrivalWatch();
     m_workerDone = false;
     m_worker = std::thread([this] {
         TransferLoop();
@@ -55,7 +58,33 @@ void CorveloHub::Start(const HubOptions& options) {
     ResetFrameParser();
 }
 
+void CorveloHub::StartArrivalWatch() {
+    m_arrival = std::make_unique<DeviceArrivalWatcher>();
+    // Delivered on the UI thread, as the window gets its device-change messages.
+    const bool watching = m_arrival->Start([this](DeviceChange change) {
+        if (UiDispatcher* ui = ui_dispatcher()) {
+            ui->Invoke([&] { OnDeviceChange(change); });
+        } else {
+            OnDeviceChange(change);
+        }
+    });
+    // The tool works without arrival news; the list is then built at start only.
+    if (!watching) m_view.ShowMessage("Can't register device notification: " + m_arrival->error());
+}
+
 void CorveloHub::Stop() {
+    if (m_arrival) {
+        // The watcher's thread may be waiting for this thread to take a change: serve it
+        // while the watcher stops.
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            m_arrival->Stop();
+            stopped = true;
+        });
+        wait_pumping([&] { return stopped.load(); }, kWorkerStopLimit);
+        stopper.join();
+        m_arrival.reset();
+    }
     if (m_worker.joinable()) {
         RequestStop();
         // The worker may be waiting for this thread to take a progress record.
@@ -73,7 +102,24 @@ void CorveloHub::report_progress(uint32_t code, uint32_t value) {
 }
 
 void CorveloHub::EnumeratePorts() {
-    m_portCount = 0;
+    PortList list;
+    if (!orvelo::EnumeratePorts(list)) {
+        // The list keeps what it held.
+        trace("SetupDiGetClassDevs Err:%d\r\n", 0);
+        return;
+    }
+    m_portCount = static_cast<uint8_t>(std::min(list.entries.size(), kMaxPorts));
+    for (size_t i = 0; i < m_portCount; ++i) {
+        m_portNumbers[i] = list.entries[i].number;
+        m_portNames[i] = list.entries[i].name;
+        m_portPaths[i] = list.entries[i].path;
+        trace("aaaa:%s\r\n", m_portNames[i].c_str());
+    }
+    if (list.leftOut != 0) trace("%s\r\n", left_out_diagnostic(list).c_str());
+}
+
+void CorveloHub::OnDeviceChange(DeviceChange) {
+    EnumeratePorts();
 }
 
 int CorveloHub::OpenSerialPort(const std::string& path) {

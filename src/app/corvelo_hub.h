@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/devices/device_arrival.h"
 #include "platform/notify.h"
 #include "transfer/transfer_engine.h"
 
@@ -29,7 +31,8 @@ public:
 };
 
 struct HubOptions {
-    bool enableHid = true;  // take the HID device when present
+    bool enableHid = true;     // take the HID device when present
+    bool watchDevices = true;  // rebuild the port list when a device arrives or leaves
 };
 
 class CorveloHub : public TransferEngine, public NotifyTarget {
@@ -52,6 +55,8 @@ public:
     void QueueTransfer(uint8_t kind, const std::string& path, uint8_t slot);
     void SyncTime();
     void EnumeratePorts();
+    // A device arrived or left: the serial ports are listed again.
+    void OnDeviceChange(DeviceChange change);
 
     WindowHandle m_hMainWnd = 0;
     uint8_t m_displayToggle = 0;
@@ -64,6 +69,7 @@ protected:
     void report_progress(uint32_t code, uint32_t value) override;
 
 private:
+    void StartArrivalWatch();
     void OnOpenPort(const NotifyRecord& rec);
     void OnClosePort();
     void OnQueueFirmware(const NotifyRecord& rec);
@@ -76,6 +82,7 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_workerDone{true};
     bool m_hidEnabled = false;
+    std::unique_ptr<DeviceArrivalWatcher> m_arrival;
 };
 
 }  // namespace orvelo

@@ -79,7 +79,7 @@ LinkSession::~LinkSession() {
 int LinkSession::Open(const GlobalOptions& options) {
     if (!options.serialDevice.empty()) {
         m_hub = std::make_unique<CorveloHub>(m_view);
-        m_hub->Start(HubOptions{.enableHid = false});
+        m_hub->Start(HubOptions{.enableHid = false, .watchDevices = false});
         if (m_hub->OpenSerialPort(options.serialDevice)) return kExitOk;
         return report_error(
             "cannot open " + options.serialDevice + ": " + m_hub->m_comm.LastErrorText(),
@@ -94,7 +94,7 @@ int LinkSession::OpenHid(bool simulated) {
         m_simulator = sim::attach_simulated_device();
     }
     m_hub = std::make_unique<CorveloHub>(m_view);
-    m_hub->Start(HubOptions{.enableHid = true});
+    m_hub->Start(HubOptions{.enableHid = true, .watchDevices = false});
     if (RunUntil([this] { return m_hub->m_hidConnected.load() != 0; }, kHidConnectWait))
         return kExitOk;
     return report_error(hid_absence_reason(), kExitNoLink);
