@@ -131,6 +131,15 @@ bool TransferEngine::SendData(const std::vector<uint8_t>& file, uint8_t commandA
     return true;
 }
 
+uint32_t TransferEngine::SendEnd(const std::vector<uint8_t>& file, uint8_t command, float timeout,
+                                 size_t resultByte, uint8_t* buffer) {
+    const uint32_t sum = ByteSum(file.data(), static_cast<uint32_t>(file.size()));
+    trace("gLocal_Buff1[3] = %x\r\n", sum);
+    put_le(buffer, sum, 4);
+    SendAwaited(command, buffer, 4);
+    return WaitReply(buffer, timeout) ? buffer[resultByte] : 1;
+}
+
 void TransferEngine::DownloadPicture(const std::string& path, uint8_t slot) {
     std::vector<uint8_t> file;
     uint8_t buffer[kWorkBufferSize] = {};
@@ -151,11 +160,8 @@ void TransferEngine::DownloadPicture(const std::string& path, uint8_t slot) {
     }
     uint32_t result = 1;
     if (SendData(file, CMD_PIC_DATA_A, CMD_PIC_DATA_B, CMY_MESSAGE_33, buffer)) {
-        const uint32_t sum = ByteSum(file.data(), static_cast<uint32_t>(file.size()));
-        trace("gLocal_Buff1[3] = %x\r\n", sum);
-        put_le(buffer, sum, 4);
-        SendAwaited(CMD_PIC_END, buffer, 4);
-        if (WaitReply(buffer, kEndTimeoutPicture)) result = buffer[4];
+        // The picture end reply carries the result in its second payload byte.
+        result = SendEnd(file, CMD_PIC_END, kEndTimeoutPicture, 4, buffer);
         trace("gLocal_Buff1[4]=%d\r\n", result);
     }
     report_progress(CMY_MESSAGE_33, kProgressEnded + result);
@@ -180,11 +186,7 @@ void TransferEngine::DownloadFirmware(const std::string& path) {
     report_progress(CMY_MESSAGE_32, kProgressStarted);
     uint32_t result = 1;
     if (SendData(file, CMD_FW_DATA_A, CMD_FW_DATA_B, CMY_MESSAGE_32, buffer)) {
-        const uint32_t sum = ByteSum(file.data(), static_cast<uint32_t>(file.size()));
-        trace("gLocal_Buff1[3] = %x\r\n", sum);
-        put_le(buffer, sum, 4);
-        SendAwaited(CMD_FW_END, buffer, 4);
-        if (WaitReply(buffer, kEndTimeoutFirmware)) result = buffer[3];
+        result = SendEnd(file, CMD_FW_END, kEndTimeoutFirmware, 3, buffer);
     }
     report_progress(CMY_MESSAGE_32, kProgressEnded + result);
 }

@@ -70,6 +70,9 @@ private:
     // times or the program is closing.
     bool SendData(const std::vector<uint8_t>& file, uint8_t commandA, uint8_t commandB,
                   uint32_t progressCode, uint8_t* buffer);
+    // The end frame with the file's byte sum; the device's result byte, or 1 without a reply.
+    uint32_t SendEnd(const std::vector<uint8_t>& file, uint8_t command, float timeout,
+                     size_t resultByte, uint8_t* buffer);
     void PollSerial();
 
     std::atomic<bool> m_stopRequested{false};

@@ -10,27 +10,14 @@
 
 #include "platform/hid/virtual_hid_bus.h"
 #include "platform/ui_loop.h"
+#include "support/recording_target.h"
 
 using namespace orvelo;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct Recorder : NotifyTarget {
-    std::vector<NotifyRecord> records;
-    std::vector<std::thread::id> threads;
-    intptr_t OnNotify(const NotifyRecord& rec) override {
-        records.push_back(rec);
-        threads.push_back(std::this_thread::get_id());
-        return 0;
-    }
-    std::vector<NotifyRecord> of(uint32_t code) const {
-        std::vector<NotifyRecord> out;
-        for (const auto& r : records)
-            if (r.code() == code) out.push_back(r);
-        return out;
-    }
-};
+using Recorder = test::RecordingTarget;
 
 uint32_t payload_word(const NotifyRecord& rec, size_t index) {
     const uint8_t* p = rec.payload() + index * 4;

@@ -9,20 +9,15 @@
 #include <vector>
 
 #include "platform/ui_loop.h"
+#include "support/recording_target.h"
 
 using namespace orvelo;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct Recorder : NotifyTarget {
-    std::vector<NotifyRecord> records;
-    std::vector<std::thread::id> threads;
-    intptr_t OnNotify(const NotifyRecord& rec) override {
-        records.push_back(rec);
-        threads.push_back(std::this_thread::get_id());
-        return 7;
-    }
+struct Recorder : test::RecordingTarget {
+    Recorder() { result = 7; }
 };
 
 }  // namespace
