@@ -25,7 +25,8 @@ DeviceArrivalWatcher::DeviceArrivalWatcher() {
             0 ||
         udev_monitor_filter_add_match_subsystem_devtype(m->monitor.get(), "tty", nullptr) < 0 ||
         udev_monitor_enable_receiving(m->monitor.get()) < 0) {
-        m_error = std::string("cannot watch for devices: ") + std::strerror(errno);
+        const int error = errno;
+        m_error = error != 0 ? std::strerror(error) : "Unknown error";
         return;
     }
     m_monitor = std::move(m);

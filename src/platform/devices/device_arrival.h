@@ -20,8 +20,8 @@ public:
     DeviceArrivalWatcher(const DeviceArrivalWatcher&) = delete;
     DeviceArrivalWatcher& operator=(const DeviceArrivalWatcher&) = delete;
 
-    // False when the system refused the watch; `error` says why. Nothing is reported then,
-    // but the port list can still be built.
+    // False when the system refused the watch; error() is then the system's description of
+    // why. Nothing is reported then, but the port list can still be built.
     bool IsOpen() const { return m_monitor != nullptr; }
     const std::string& error() const { return m_error; }
 

@@ -37,7 +37,8 @@ public:
     void SetOutputHandler(OutputHandler handler);
     // Queues one input report for the host's readers: the full report with its identifier
     // byte (65 bytes). Every open read handle gets its own copy, as with hidraw; while none
-    // is open, reports wait (up to kMaxBacklog) for the next one. False when unplugged.
+    // is open, reports wait for the next one. A queue keeps the newest kMaxBacklog reports.
+    // False when unplugged.
     bool SendInputReport(const uint8_t* report, size_t length);
     // While set, host writes never complete: the writer waits out its time-out and the
     // report is lost, as with a device that stopped taking reports.

@@ -21,7 +21,10 @@ bool VirtualHidDevice::SendInputReport(const uint8_t* report, size_t length) {
         if (m_backlog.size() >= kMaxBacklog) m_backlog.pop_front();
         m_backlog.push_back(std::move(copy));
     } else {
-        for (auto& queue : m_readers) queue->reports.push_back(copy);
+        for (auto& queue : m_readers) {
+            if (queue->reports.size() >= kMaxBacklog) queue->reports.pop_front();
+            queue->reports.push_back(copy);
+        }
     }
     m_cond.notify_all();
     return true;
