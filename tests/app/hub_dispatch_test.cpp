@@ -153,3 +153,14 @@ TEST_F(HubFixture, PictureRequestTakesJpgBinInTheCurrentDirectory) {
     ASSERT_GE(hub.m_transferPath.size(), 8u);
     EXPECT_EQ(hub.m_transferPath.substr(hub.m_transferPath.size() - 8), "/jpg.bin");
 }
+
+TEST_F(HubFixture, FirmwarePathsAreNotCutAt255Characters) {
+    PtyPair pty;
+    ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
+    const std::string path = "/" + std::string(300, 'd') + "/" + std::string(150, 'f') + ".img";
+    Bytes wide;
+    for (char c : path) wide.insert(wide.end(), {static_cast<uint8_t>(c), 0});
+    ASSERT_LE(wide.size(), NotifyRecord::kMaxPayload);
+    hub.OnNotify(record(CMY_MESSAGE_2, wide));
+    EXPECT_EQ(hub.m_transferPath, path);
+}

@@ -96,6 +96,17 @@ TEST_F(CliSend, FilesThatCannotBeSentAreRefusedBeforeTheLinkIsUsed) {
     EXPECT_EQ(device->State().framesReceived, 0u);
 }
 
+TEST_F(CliSend, AFirmwarePathTooLongForTheRecordIsRefusedInWords) {
+    fs::path deep = dir;
+    for (int i = 0; i < 3; ++i) deep /= std::string(200, 'a' + static_cast<char>(i));
+    fs::create_directories(deep);
+    std::ofstream(deep / "fw.lin") << "firmware";
+    const auto r = Cli({"send-firmware", (deep / "fw.lin").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("too long"), std::string::npos) << r.err;
+    EXPECT_EQ(device->State().framesReceived, 0u);
+}
+
 TEST(CliSimulated, SendsToTheSimulatedDeviceOverHid) {
     const fs::path dir = fs::temp_directory_path() / ("orvelo-sim-" + std::to_string(getpid()));
     fs::create_directories(dir);
