@@ -10,9 +10,16 @@
 #include <string>
 
 #if defined(__SANITIZE_THREAD__)
-// The testbed library races with its own worker thread while it sets up; that is not ours
-// to look at.
-extern "C" const char* __tsan_default_suppressions() { return "race:libumockdev.so\n"; }
+// Races inside the libraries themselves, not ours to look at: the testbed (libumockdev on
+// GLib and GIO, which only the testbed uses here) with its own worker thread while it is set
+// up and torn down, and libudev's first-use probe of getrandom(), a plain static that every
+// thread with a udev context of its own sets to the same value.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libumockdev.so\n"
+           "race:libglib-2.0.so\n"
+           "race:libgio-2.0.so\n"
+           "race:libudev.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {
