@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
         std::string preload = "libumockdev-preload.so.0";
         if (current != nullptr && *current != '\0') preload = std::string(current) + ":" + preload;
         setenv("LD_PRELOAD", preload.c_str(), 1);
+        // Under AddressSanitizer the preload library comes before its runtime; that order is
+        // harmless here, so let the sanitizer accept it.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = asan != nullptr ? std::string(asan) + ":" : std::string();
+        setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
         execv("/proc/self/exe", argv);
         std::perror("cannot restart under the umockdev preload library");
         return 1;
