@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "link/port_discovery.h"
 #include "platform/devices/device_arrival.h"
 #include "platform/notify.h"
 #include "transfer/transfer_engine.h"
@@ -18,7 +19,7 @@ namespace orvelo {
 constexpr int kStatusPaneLink = 0;
 constexpr int kStatusPaneTransfer = 2;
 constexpr int kSerialBaud = 115200;
-constexpr size_t kMaxPorts = 64;
+constexpr size_t kMaxPorts = kPortListCapacity;
 // The firmware path travels as UTF-16 in the record's 1000 payload bytes.
 constexpr size_t kMaxFirmwarePathChars = NotifyRecord::kMaxPayload / 2;
 
