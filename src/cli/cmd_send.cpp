@@ -71,6 +71,18 @@ int wait_for_outcome(LinkSession& session, uint64_t size) {
     return ok ? kExitOk : kExitFailed;
 }
 
+// With --simulate-device there is no screen to look at: say what the device now holds.
+void describe_simulator(const LinkSession& session) {
+    const sim::SimulatedDevice* device = session.simulator();
+    if (device == nullptr) return;
+    const sim::DeviceState state = device->State();
+    for (const auto& [slot, bytes] : state.pictures)
+        std::printf("simulated device: picture %u holds %zu bytes\n", slot, bytes.size());
+    if (state.firmware)
+        std::printf("simulated device: firmware of %zu bytes at 0x%X\n",
+                    state.firmware->bytes.size(), state.firmware->loadAddress);
+}
+
 }  // namespace
 
 int cmd_send_picture(const GlobalOptions& options, const Args& args) {
@@ -100,7 +112,9 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
     } else {
         session.hub().QueueTransfer(kTransferPicture, absolute(file), static_cast<uint8_t>(slot));
     }
-    return wait_for_outcome(session, size);
+    const int status = wait_for_outcome(session, size);
+    describe_simulator(session);
+    return status;
 }
 
 int cmd_send_firmware(const GlobalOptions& options, const Args& args) {
@@ -120,7 +134,9 @@ int cmd_send_firmware(const GlobalOptions& options, const Args& args) {
     LinkSession session;
     if (int rc = session.Open(options); rc != kExitOk) return rc;
     session.Notify(CMY_MESSAGE_2, wide.data(), static_cast<uint16_t>(wide.size()));
-    return wait_for_outcome(session, size);
+    const int status = wait_for_outcome(session, size);
+    describe_simulator(session);
+    return status;
 }
 
 }  // namespace orvelo::cli

@@ -62,6 +62,8 @@ public:
 
     CorveloHub& hub() { return *m_hub; }
     TerminalView& view() { return m_view; }
+    // The simulated device of --simulate-device, else null.
+    const sim::SimulatedDevice* simulator() const { return m_simulator.get(); }
 
 private:
     int OpenHid(bool simulated);

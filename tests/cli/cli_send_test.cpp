@@ -114,6 +114,7 @@ TEST(CliSimulated, SendsToTheSimulatedDeviceOverHid) {
     auto r = test::run_process({ORVELO_CLI, "--simulate-device", "send-picture"}, dir.string());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("dwonload picture ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("picture 2 holds 13 bytes"), std::string::npos) << r.out;
     r = test::run_process({ORVELO_CLI, "--simulate-device", "sync-time"});
     EXPECT_EQ(r.status, 0) << r.err;
     fs::remove_all(dir);
