@@ -8,32 +8,21 @@
 #include <vector>
 
 #include "picture/jpeg_decoder.h"
+#include "picture/jpeg_picture.h"
 #include "picture/jpeg_reference_decoder.h"
 
 namespace {
 
 struct Run {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-    uint32_t width;   // at the decode's scale
+    orvelo::JpegMemoryInput input;
+    uint32_t width;  // at the decode's scale
     uint32_t height;
     uint64_t hash;
     uint32_t mcus;
 };
 
 unsigned read_input(orvelo::JpegDecoder* d, uint8_t* buffer, unsigned count) {
-    Run& r = *static_cast<Run*>(d->device);
-    const size_t left = r.size - r.pos;
-    if (buffer == nullptr) {
-        if (count > left) return 0;
-        r.pos += count;
-        return count;
-    }
-    const size_t n = count < left ? count : left;
-    if (n > 0) std::memcpy(buffer, r.data + r.pos, n);
-    r.pos += n;
-    return unsigned(n);
+    return orvelo::jpeg_memory_read(static_cast<Run*>(d->device)->input, buffer, count);
 }
 
 int hash_mcu(orvelo::JpegDecoder* d, const uint8_t* pixels, const orvelo::JpegRect& rect) {
@@ -52,7 +41,7 @@ int hash_mcu(orvelo::JpegDecoder* d, const uint8_t* pixels, const orvelo::JpegRe
 
 orvelo::JpegResult decode(const uint8_t* data, size_t size, uint8_t scale, bool reference,
                           Run& run) {
-    run = Run{data, size, 0, 0, 0, 0xcbf29ce484222325ull, 0};
+    run = Run{{data, size, 0}, 0, 0, 0xcbf29ce484222325ull, 0};
     std::vector<uint8_t> pool(32768);
     orvelo::JpegDecoder d;
     orvelo::JpegResult r = orvelo::jpeg_decoder_parse_headers(&d, read_input, pool.data(),

@@ -6,16 +6,7 @@
 
 namespace orvelo {
 
-namespace {
-
-struct MemoryInput {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
-unsigned memory_read(void* input, uint8_t* buffer, unsigned count) {
-    auto& in = *static_cast<MemoryInput*>(input);
+unsigned jpeg_memory_read(JpegMemoryInput& in, uint8_t* buffer, unsigned count) {
     const size_t left = in.size - in.pos;
     if (buffer == nullptr) {
         if (count > left) return 0;
@@ -26,6 +17,12 @@ unsigned memory_read(void* input, uint8_t* buffer, unsigned count) {
     if (n > 0) std::memcpy(buffer, in.data + in.pos, n);
     in.pos += n;
     return unsigned(n);
+}
+
+namespace {
+
+unsigned memory_read(void* input, uint8_t* buffer, unsigned count) {
+    return jpeg_memory_read(*static_cast<JpegMemoryInput*>(input), buffer, count);
 }
 
 struct FileInput {
@@ -153,13 +150,13 @@ JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
 }  // namespace
 
 JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size) {
-    MemoryInput in{data, size, 0};
+    JpegMemoryInput in{data, size, 0};
     DecodeContext ctx{memory_read, &in, nullptr, true};
     return read_header_with(ctx);
 }
 
 JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale) {
-    MemoryInput in{data, size, 0};
+    JpegMemoryInput in{data, size, 0};
     DecodeContext ctx{memory_read, &in, nullptr, true};
     return decode_with(ctx, scale);
 }

@@ -14,6 +14,15 @@ namespace orvelo {
 // Pool size the decoder is given by these helpers and by the picture conversion.
 constexpr uint32_t kJpegPoolSize = 32768;
 
+// Input from a byte buffer, for read callbacks: copies up to `count` bytes; with a null
+// buffer skips `count` bytes, and a skip past the end reads as a short input (0).
+struct JpegMemoryInput {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+};
+unsigned jpeg_memory_read(JpegMemoryInput& in, uint8_t* buffer, unsigned count);
+
 struct JpegHeaderInfo {
     JpegResult result = DEC_OK;  // of jpeg_decoder_parse_headers
     JpegRefusal refusal = JpegRefusal::None;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "picture/jpeg_picture.h"
 #include "picture/jpeg_reference_decoder.h"
 
 namespace orvelo::testing {
@@ -45,25 +46,14 @@ std::map<std::string, std::string> manifest_expectations(const std::string& fold
 namespace {
 
 struct Session {
-    const std::vector<uint8_t>* bytes;
-    size_t pos = 0;
+    JpegMemoryInput input;
     Transcript* transcript;
     unsigned emitted = 0;
     bool assemble = true;
 };
 
 unsigned memory_read(JpegDecoder* d, uint8_t* buffer, unsigned count) {
-    Session& s = *static_cast<Session*>(d->device);
-    const size_t left = s.bytes->size() - s.pos;
-    if (buffer == nullptr) {
-        if (count > left) return 0;
-        s.pos += count;
-        return count;
-    }
-    const size_t n = std::min<size_t>(count, left);
-    if (n) std::memcpy(buffer, s.bytes->data() + s.pos, n);
-    s.pos += n;
-    return unsigned(n);
+    return jpeg_memory_read(static_cast<Session*>(d->device)->input, buffer, count);
 }
 
 uint64_t fnv1a(uint64_t h, const uint8_t* p, size_t n) {
@@ -99,7 +89,7 @@ int record_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& r) {
 Transcript decode_bytes(const std::vector<uint8_t>& bytes, const DecodeOptions& options) {
     Transcript t;
     t.stopAfter = options.stopAfter;
-    Session s{&bytes, 0, &t, 0, options.assemble};
+    Session s{{bytes.data(), bytes.size(), 0}, &t, 0, options.assemble};
     std::vector<uint8_t> pool(options.poolSize);
     JpegDecoder d;
     t.headers = jpeg_decoder_parse_headers(&d, memory_read, pool.data(), options.poolSize, &s);
