@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/utf16.h"
 #include "cli/commands.h"
@@ -52,6 +53,16 @@ bool check_file(const std::string& path, uint64_t maxSize, const char* what, uin
 std::string absolute(const std::string& path) {
     char buf[PATH_MAX];
     return realpath(path.c_str(), buf) != nullptr ? std::string(buf) : path;
+}
+
+// The full path with the file's own name as the user gave it: a link "new.img" to "blob-v2" is
+// still an .img file, since its name decides the load address. Only the folder is resolved.
+std::string absolute_keeping_name(const std::string& path) {
+    const std::filesystem::path given(path);
+    const std::filesystem::path name = given.filename();
+    if (name.empty() || name == "." || name == "..") return path;
+    const std::string folder = given.parent_path().empty() ? "." : given.parent_path().string();
+    return (std::filesystem::path(absolute(folder)) / name).string();
 }
 
 // Serves the UI thread until the transfer's end record (or an idle worker after it ran).
@@ -119,11 +130,10 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
 
 int cmd_send_firmware(const GlobalOptions& options, const Args& args) {
     if (args.size() != 1) return usage_error("send-firmware takes one FILE (*.lin or *.img)");
-    const std::string path = absolute(args[0]);
+    const std::string path = absolute_keeping_name(args[0]);
     uint32_t address = 0;
     if (!firmware_load_address(path, address))
-        return report_error(args[0] +
-                            " is not a firmware file: its name must contain .lin or .img");
+        return report_error(args[0] + " is not a firmware file: its name must end in .lin or .img");
     uint64_t size = 0;
     if (!check_file(path, UINT32_MAX, "firmware", size)) return kExitFailed;
     const std::vector<uint8_t> wide = utf8_to_utf16le(path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -46,10 +47,12 @@ std::string upper(std::string s) {
 }  // namespace
 
 bool firmware_load_address(const std::string& path, uint32_t& address) {
-    const std::string up = upper(path);
-    if (up.find(".LIN") != std::string::npos) {
+    // Only the file's own name counts: "kernel.linux/fw.img" is an .img file, and a ".lin"
+    // or ".img" earlier in "fw.lin.img" is part of the name, not its extension.
+    const std::string ext = upper(std::filesystem::path(path).extension().string());
+    if (ext == ".LIN") {
         address = kLoadAddressLin;
-    } else if (up.find(".IMG") != std::string::npos) {
+    } else if (ext == ".IMG") {
         address = kLoadAddressImg;
     } else {
         return false;

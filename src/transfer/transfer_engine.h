@@ -32,8 +32,8 @@ constexpr uint64_t kMaxPictureSize = (1u << 24) - 1;
 constexpr uint32_t kLoadAddressLin = 0x1000;
 constexpr uint32_t kLoadAddressImg = 0xF00000;
 
-// Load address by the upper-cased path: ".LIN" anywhere gives 0x1000, else ".IMG" 0xF00000;
-// false when the path has neither.
+// Load address by the extension of the file's own name (the last path component), in any
+// letter case: ".lin" gives 0x1000, ".img" 0xF00000; false for any other name.
 bool firmware_load_address(const std::string& path, uint32_t& address);
 // Percent of `done` in `total`, single precision, truncated; an empty file is complete.
 uint32_t transfer_percent(uint32_t done, uint32_t total);

@@ -75,6 +75,45 @@ TEST_F(CliSend, FirmwareGoesToItsLoadAddress) {
     EXPECT_EQ(state.firmware->loadAddress, 0xF00000u);
 }
 
+TEST_F(CliSend, FirmwareAddressComesFromTheNameTheUserGave) {
+    fs::create_directories(dir / "kernel.linux");
+    const Bytes firmware = pattern(300);
+    Write("blob-v2", firmware);
+    fs::create_symlink("blob-v2", dir / "new.img");
+    fs::create_symlink("blob-v2", dir / "Boot.LIN");
+    struct Case {
+        std::string path;
+        uint32_t address;
+    } cases[] = {
+        {"new.img", 0xF00000},  // a link to a file without extension
+        {"Boot.LIN", 0x1000},
+        {(dir / "new.img").string(), 0xF00000},
+        {Write("kernel.linux/fw.img", firmware), 0xF00000},
+        {Write("fw.lin.img", firmware), 0xF00000},
+        {"kernel.linux/../fw.lin.img", 0xF00000},
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli({"send-firmware", c.path});
+        ASSERT_EQ(r.status, 0) << c.path << ": " << r.err;
+        const auto state = device->State();
+        ASSERT_TRUE(state.firmware) << c.path;
+        EXPECT_EQ(state.firmware->bytes, firmware) << c.path;
+        EXPECT_EQ(state.firmware->loadAddress, c.address) << c.path;
+    }
+}
+
+TEST_F(CliSend, FirmwareNamedOtherwiseIsRefusedWhateverItLinksTo) {
+    Write("fw.img", pattern(10));
+    fs::create_symlink("fw.img", dir / "fw.bin");
+    fs::create_directories(dir / "a.img");
+    for (const std::string path : {"fw.bin", "fw.img.bin", "a.img/", "a.img"}) {
+        const auto r = Cli({"send-firmware", path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_FALSE(r.err.empty()) << path;
+    }
+    EXPECT_EQ(device->State().framesReceived, 0u);
+}
+
 TEST_F(CliSend, FilesThatCannotBeSentAreRefusedBeforeTheLinkIsUsed) {
     struct Case {
         std::vector<std::string> args;
