@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that orvelo's build, tests and benchmarks need.
+# Installs the Debian 12 packages that orvelo's build, tests and benchmarks need, and what the
+# window needs to run: Qt 6, a font with Chinese glyphs, and for tests a virtual X server.
 # Idempotent: it installs only what is missing. Runs apt-get as root, through sudo when that
 # works without a password prompt, or prints the command for the user to run.
 set -euo pipefail
@@ -11,6 +12,9 @@ packages=(
   libgif-dev libjpeg-turbo-progs
   umockdev libumockdev-dev
   clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  fonts-noto-cjk
+  xvfb xauth at-spi2-core
 )
 
 missing=()

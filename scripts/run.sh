@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs orvelo-cli with the arguments given.
+# Installs what is missing, builds, and opens the window (orvelo) with the arguments given,
+# e.g. scripts/run.sh --simulate-device.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+needs_display=1
+for a in "$@"; do
+  case "$a" in --help|-h|--version) needs_display=0 ;; esac
+done
+if [[ $needs_display -eq 1 && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "orvelo: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); from a terminal, use orvelo-cli (build/bin/orvelo-cli --help)" >&2
+  exit 1
+fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" default >&2
-exec "$root/build/bin/orvelo-cli" "$@"
+exec "$root/build/bin/orvelo" "$@"

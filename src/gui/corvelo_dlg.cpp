@@ -1,0 +1,292 @@
+#include "gui/corvelo_dlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/status_texts.h"
+#include "gui/about_dlg.h"
+#include "gui/gui_texts.h"
+#include "gui/hid_access.h"
+#include "platform/process_flags.h"
+#include "platform/trace.h"
+#include "ui_corvelo_dlg.h"
+
+// The resources live in a static library: name them once so that the linker keeps them.
+static void init_orvelo_resources() {
+    Q_INIT_RESOURCE(orvelo);
+}
+
+namespace orvelo {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QIcon app_icon() {
+    QIcon icon(QStringLiteral(":/res/orvelo.svg"));
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/res/orvelo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QIcon tab_image() {
+    return QIcon(QStringLiteral(":/res/picture-tab.png"));
+}
+
+// The texts a pane shows in normal use, in both languages: the panes are made wide enough for
+// the longest, so that no language clips them.
+int widest_pane_text(const QFontMetrics& fm) {
+    const Text ids[] = {Text::PortClosedAtStart, Text::PortOpen,        Text::PortError,
+                        Text::PortClosed,        Text::DeviceConnected, Text::DeviceDisconnected,
+                        Text::FirmwareStarted,   Text::FirmwareOk,      Text::FirmwareFail,
+                        Text::PictureStarted,    Text::PictureOk,       Text::PictureFail};
+    const uint32_t language = g_isChinese.load();
+    int widest = 0;
+    for (uint32_t chinese : {0u, 1u}) {
+        g_isChinese = chinese;
+        for (Text id : ids) widest = std::max(widest, fm.horizontalAdvance(qs(text(id))));
+        widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::PictureRunning, 100))));
+        widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::FirmwareRunning, 100))));
+        widest = std::max(widest, fm.horizontalAdvance(qs(gui_text(GuiText::DeviceNoPermission))));
+    }
+    g_isChinese = language;
+    return widest;
+}
+
+}  // namespace
+
+CorveloDlg::CorveloDlg(const GuiOptions& options, QWidget* parent)
+    : QMainWindow(parent), m_options(options), m_ui(std::make_unique<Ui::CorveloDlg>()) {
+    init_orvelo_resources();
+    g_isChinese = options.chinese ? 1 : 0;
+    m_ui->setupUi(this);
+    setWindowIcon(app_icon());
+    setWindowTitle(QStringLiteral("QUORVANE"));
+    setAcceptDrops(true);
+    m_hub = std::make_unique<CorveloHub>(*this);
+    CreateMenuBar();
+    CreateTabs();
+    CreateStatusBar();
+    m_firmwareDlg = new CommPort_dlg(this);
+    // The design's dialog ends on Esc; the window runs the same shutdown as its close box.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+CorveloDlg::~CorveloDlg() {
+    ShutDown();
+}
+
+void CorveloDlg::CreateMenuBar() {
+    QMenu* popMenu1 = m_ui->m_menuBar->addMenu(qs(text(Text::MenuUpdate)));
+    m_updateAction = popMenu1->addAction(qs(text(Text::MenuUpdate)));
+    connect(m_updateAction, &QAction::triggered, this, [this] { OnMenuCommand(ID_MENU_UPDATE); });
+    // X11 and Wayland give a program no system menu to extend: the About item lives in a
+    // help menu of the menu bar.
+    QMenu* help = m_ui->m_menuBar->addMenu(qs(gui_text(GuiText::HelpMenu)));
+    m_aboutAction = help->addAction(qs(gui_text(GuiText::AboutItem)));
+    m_aboutAction->setMenuRole(QAction::AboutRole);
+    connect(m_aboutAction, &QAction::triggered, this, &CorveloDlg::OnAbout);
+}
+
+void CorveloDlg::CreateTabs() {
+    QTabWidget* tab = m_ui->m_tab;
+    m_picturePage = new m_dlg1(tab);
+    m_iconPage = new m_dlg2(tab);
+    tab->addTab(m_picturePage, qs(text(Text::TabPicture)));
+    if (m_options.testPage) {
+        tab->addTab(m_iconPage, qs(gui_text(GuiText::TestTab)));
+    } else {
+        // Created, never shown: the design keeps the test page out of the tab control.
+        m_iconPage->hide();
+    }
+    m_picturePage->m_hMainWnd = m_hub->m_hMainWnd;
+    m_iconPage->m_hMainWnd = m_hub->m_hMainWnd;
+    tab->setCurrentIndex(0);
+    UpdateTabImages(0);
+    connect(tab, &QTabWidget::currentChanged, this, &CorveloDlg::OnTabSelChange);
+    connect(m_picturePage, &m_dlg1::pictureRefused, this, &CorveloDlg::OnPictureRefused);
+}
+
+void CorveloDlg::CreateStatusBar() {
+    QStatusBar* bar = m_ui->m_statusBar;
+    for (int i = 0; i < kStatusPanes; ++i) {
+        auto* pane = new QLabel(bar);
+        pane->setObjectName(QStringLiteral("m_pane%1").arg(i));
+        // Equal panes: the width comes from the stretch alone, never from a pane's text.
+        pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pane->setTextFormat(Qt::PlainText);
+        bar->addWidget(pane, 1);
+        m_panes[static_cast<size_t>(i)] = pane;
+    }
+    QProgressBar* progress = m_ui->m_progress;
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    auto* holder = new QHBoxLayout(m_panes[3]);
+    holder->setContentsMargins(0, 2, 0, 2);
+    holder->addWidget(progress);
+    m_panes[0]->setText(qs(text(Text::PortClosedAtStart)));
+
+    const int pane = widest_pane_text(m_panes[0]->fontMetrics()) + 16;
+    setMinimumWidth(std::max(minimumSizeHint().width(), kStatusPanes * pane + 24));
+    if (width() < minimumWidth()) resize(minimumWidth(), height());
+}
+
+void CorveloDlg::Start(const HubOptions& hubOptions) {
+    if (m_started || m_shutDown) return;
+    m_started = true;
+    m_hub->Start(hubOptions);
+    if (m_options.chinese) {
+        // The hub starts in English, as the design's window does; --chinese asks otherwise.
+        g_isChinese = 1;
+        SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
+    }
+    if (!m_options.serialDevice.empty()) {
+        // After the window is up, so that a failure's message box has a window to sit on.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_shutDown) m_hub->OpenSerialPort(m_options.serialDevice);
+        });
+    }
+}
+
+void CorveloDlg::ShutDown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    g_exitRequested = 1;
+    hide();
+    m_picturePage->StopAnimation();
+    // Stops the worker and the HID link and joins them, serving their last records meanwhile.
+    if (m_started) m_hub->Stop();
+    emit shutDownFinished();
+}
+
+void CorveloDlg::RequestClose() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible() && w->isModal()) w->close();
+    }
+    close();
+    ShutDown();
+}
+
+void CorveloDlg::closeEvent(QCloseEvent* event) {
+    ShutDown();
+    event->accept();
+}
+
+void CorveloDlg::SetPaneText(int pane, const std::string& textUtf8) {
+    if (pane < 0 || pane >= kStatusPanes) return;
+    QLabel* label = m_panes[static_cast<size_t>(pane)];
+    label->setText(qs(textUtf8));
+    label->setToolTip(label->text());
+    if (pane == kStatusPaneLink && textUtf8 == text(Text::DeviceDisconnected) &&
+        !m_accessCheckQueued) {
+        // Outside the record's handling: the HID link's thread is waiting for it to finish.
+        m_accessCheckQueued = true;
+        QTimer::singleShot(0, this, &CorveloDlg::CheckHidAccess);
+    }
+}
+
+void CorveloDlg::SetProgress(int position) {
+    m_ui->m_progress->setValue(std::clamp(position, 0, 100));
+}
+
+void CorveloDlg::ShowMessage(const std::string& textUtf8) {
+    if (m_shutDown) return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("orvelo"), qs(textUtf8), QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+QString CorveloDlg::PaneText(int pane) const {
+    if (pane < 0 || pane >= kStatusPanes) return {};
+    return m_panes[static_cast<size_t>(pane)]->text();
+}
+
+QProgressBar* CorveloDlg::ProgressBar() const {
+    return m_ui->m_progress;
+}
+
+void CorveloDlg::OnMenuCommand(int id) {
+    trace("ffff=%d", id);
+    if (id != ID_MENU_UPDATE || m_shutDown) return;
+    const size_t count = m_hub->m_portCount;
+    for (size_t i = 0; i < count && i < m_firmwareDlg->m_comNames.size(); ++i)
+        m_firmwareDlg->m_comNames[i] = qs(m_hub->m_portNames[i]);
+    if (count < m_firmwareDlg->m_comNames.size()) m_firmwareDlg->m_comNames[count].clear();
+    m_firmwareDlg->m_hMainWnd = m_hub->m_hMainWnd;
+    m_firmwareDlg->exec();
+}
+
+void CorveloDlg::OnAbout() {
+    if (m_shutDown) return;
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CorveloDlg::OnTabSelChange(int selected) {
+    UpdateTabImages(selected);
+    trace("CurSel=%d", selected);
+}
+
+void CorveloDlg::UpdateTabImages(int selected) {
+    QTabWidget* tab = m_ui->m_tab;
+    for (int i = 0; i < tab->count(); ++i)
+        tab->setTabIcon(i, i == selected ? tab_image() : QIcon());
+}
+
+void CorveloDlg::OnPictureRefused(const QString& reason) {
+    const QString line = qs(gui_text(GuiText::PictureRefused)).arg(reason);
+    SetPaneText(kStatusPaneTransfer, line.toStdString());
+}
+
+void CorveloDlg::CheckHidAccess() {
+    m_accessCheckQueued = false;
+    if (m_shutDown || m_hub->m_hidConnected.load() != 0) return;
+    if (PaneText(kStatusPaneLink) != qs(text(Text::DeviceDisconnected))) return;
+    const std::optional<HidRefusal> refusal = refused_hid_device();
+    if (!refusal) return;
+    SetPaneText(kStatusPaneLink, gui_text(GuiText::DeviceNoPermission));
+    if (!refusal->permission || m_udevFixOffered) return;
+    m_udevFixOffered = true;
+    const QString body = qs(gui_text(GuiText::UdevFix))
+                             .arg(qs(refusal->path), qs(refusal->message), kUdevFixCommands);
+    auto* box = new QMessageBox(QMessageBox::Information, qs(gui_text(GuiText::UdevFixTitle)), body,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("udevFixBox"));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not blocking: the window goes on working (over a serial port, say) while it is shown.
+    box->open();
+}
+
+void CorveloDlg::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CorveloDlg::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    m_ui->m_tab->setCurrentWidget(m_picturePage);
+    m_picturePage->OpenPicture(urls.first().toLocalFile());
+}
+
+}  // namespace orvelo

@@ -1,0 +1,24 @@
+// Texts that only the window sets, in both languages; g_isChinese chooses at the moment a text
+// is set, as for the hub's status texts. UTF-8.
+#pragma once
+
+#include <string>
+
+namespace orvelo {
+
+enum class GuiText {
+    HelpMenu,
+    AboutItem,           // the About box's menu item, as the template's string gives it
+    DeviceNoPermission,  // pane 0: the device is present but may not be opened
+    UdevFixTitle,
+    UdevFix,         // takes the device path, the system's reason and the commands
+    PictureRefused,  // pane 2: takes the reason in words
+    TestTab,         // the test page's tab, shown only with --test-page
+};
+
+std::string gui_text(GuiText id);
+
+// The commands that let the logged-in user at the device without root.
+extern const char* const kUdevFixCommands;
+
+}  // namespace orvelo

@@ -1,0 +1,55 @@
+// Qt's GUI thread as the UI thread of the notification road: a record sent from another thread
+// is handed to the event loop and its sender blocks until it has been handled, as with
+// SendMessageW. Unlike a blocking queued call, a sender can always be released: once the window
+// shuts down, waiting and later senders are refused instead of waiting for a loop that is gone.
+#pragma once
+
+#include <QObject>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/ui_loop.h"
+
+namespace orvelo {
+
+class QtUiDispatcher : public QObject, public UiDispatcher {
+    Q_OBJECT
+public:
+    // Construct on the GUI thread; it installs itself as the process's dispatcher.
+    explicit QtUiDispatcher(QObject* parent = nullptr);
+    ~QtUiDispatcher() override;
+    QtUiDispatcher(const QtUiDispatcher&) = delete;
+    QtUiDispatcher& operator=(const QtUiDispatcher&) = delete;
+
+    bool IsUiThread() const override;
+    bool Invoke(const std::function<void()>& fn) override;
+    // On the GUI thread this serves records only, not the whole event loop: a wait during
+    // shutdown must not let clicks or timers run into objects that are being stopped.
+    bool WaitPumping(const std::function<bool()>& pred, std::chrono::milliseconds timeout) override;
+
+    // Handles every record that is waiting. Called by the event loop; safe to call directly.
+    void ProcessPending();
+    // Refuses further records and releases every waiting sender.
+    void Shutdown();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    struct Job {
+        const std::function<void()>* fn;
+        bool done = false;
+        bool refused = false;
+    };
+
+    std::thread::id m_uiThread;
+    std::mutex m_mutex;
+    std::condition_variable m_workCond;
+    std::condition_variable m_doneCond;
+    std::deque<Job*> m_jobs;
+    bool m_shutdown = false;
+};
+
+}  // namespace orvelo

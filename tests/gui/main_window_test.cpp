@@ -1,0 +1,110 @@
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "gui/about_dlg.h"
+#include "gui_fixture.h"
+
+namespace orvelo::testing {
+namespace {
+
+TEST_F(MainWindowTest, StartsWithTitleMenusPictureTabAndClosedPort) {
+    CorveloDlg& dlg = OpenWindow({}, false);
+    EXPECT_EQ(dlg.windowTitle(), "QUORVANE");
+    EXPECT_FALSE(dlg.windowIcon().isNull());
+    const QList<QAction*> menus = dlg.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), "updata");
+    EXPECT_EQ(dlg.updateAction()->text(), "updata");
+    EXPECT_EQ(dlg.aboutAction()->text(), QString::fromUtf8("关于 orvelo(&A)..."));
+
+    auto* tab = dlg.findChild<QTabWidget*>("m_tab");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->count(), 1);
+    EXPECT_EQ(tab->tabText(0), "PIC");
+    EXPECT_FALSE(tab->tabIcon(0).isNull());
+    EXPECT_EQ(tab->iconSize(), QSize(24, 24));
+    EXPECT_TRUE(dlg.picturePage()->isVisible());
+    EXPECT_FALSE(dlg.iconPage()->isVisible());
+
+    EXPECT_EQ(dlg.PaneText(0), "port is close");
+    EXPECT_EQ(dlg.ProgressBar()->minimum(), 0);
+    EXPECT_EQ(dlg.ProgressBar()->maximum(), 100);
+    EXPECT_EQ(dlg.ProgressBar()->value(), 0);
+}
+
+TEST_F(MainWindowTest, StatusPanesAreFourEqualLabelsWithTheProgressBarInTheLast) {
+    CorveloDlg& dlg = OpenWindow({}, false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const int w0 = dlg.Pane(0)->width();
+    for (int i = 1; i < kStatusPanes; ++i) EXPECT_NEAR(dlg.Pane(i)->width(), w0, 2) << i;
+    EXPECT_TRUE(dlg.Pane(3)->isAncestorOf(dlg.ProgressBar()));
+    // The longest pane texts fit without clipping, in both languages.
+    for (const std::string& s : {text(Text::PictureRunning, 100), text(Text::FirmwareOk)})
+        EXPECT_LE(dlg.Pane(2)->fontMetrics().horizontalAdvance(QString::fromStdString(s)), w0);
+}
+
+TEST_F(MainWindowTest, ChineseOptionSetsTheTextsInChinese) {
+    GuiOptions options;
+    options.chinese = true;
+    CorveloDlg& dlg = OpenWindow(options, false);
+    EXPECT_EQ(dlg.menuBar()->actions()[0]->text(), QString::fromUtf8("升级固件"));
+    EXPECT_EQ(dlg.findChild<QTabWidget*>("m_tab")->tabText(0), QString::fromUtf8("图片"));
+    EXPECT_EQ(dlg.PaneText(0), QString::fromUtf8("未打开串口"));
+}
+
+TEST_F(MainWindowTest, TestPageTabOnlyWhenAskedFor) {
+    GuiOptions options;
+    options.testPage = true;
+    CorveloDlg& dlg = OpenWindow(options, false);
+    auto* tab = dlg.findChild<QTabWidget*>("m_tab");
+    ASSERT_EQ(tab->count(), 2);
+    EXPECT_EQ(tab->widget(1), dlg.iconPage());
+    // The selected tab carries the image, the other none.
+    tab->setCurrentIndex(1);
+    EXPECT_TRUE(tab->tabIcon(0).isNull());
+    EXPECT_FALSE(tab->tabIcon(1).isNull());
+    EXPECT_TRUE(dlg.iconPage()->isVisible());
+}
+
+TEST_F(MainWindowTest, AboutItemOpensTheAboutBox) {
+    CorveloDlg& dlg = OpenWindow({}, false);
+    QString title;
+    QString line;
+    on_next_modal([&](QWidget* w) {
+        title = w->windowTitle();
+        if (auto* label = w->findChild<QLabel*>("m_versionLabel")) line = label->text();
+    });
+    dlg.aboutAction()->trigger();
+    EXPECT_EQ(title, QString::fromUtf8("关于 orvelo"));
+    EXPECT_EQ(line, QString::fromUtf8("orvelo，版本 1.0"));
+}
+
+TEST_F(MainWindowTest, UpdateMenuOpensTheFirmwareDialogWithThePortListCopied) {
+    CorveloDlg& dlg = OpenWindow({}, false);
+    CorveloHub& hub = dlg.hub();
+    hub.m_portCount = 3;
+    hub.m_portNames[0] = "ttyS0";
+    hub.m_portNames[1] = "ttyUSB0";
+    hub.m_portNames[2] = "ttyACM0";
+    dlg.firmwareDlg()->m_comNames[3] = "stale";
+    QWidget* opened = nullptr;
+    on_next_modal([&](QWidget* w) { opened = w; });
+    dlg.updateAction()->trigger();
+    EXPECT_EQ(opened, dlg.firmwareDlg());
+    EXPECT_EQ(dlg.firmwareDlg()->m_comNames[0], "ttyS0");
+    EXPECT_EQ(dlg.firmwareDlg()->m_comNames[2], "ttyACM0");
+    EXPECT_TRUE(dlg.firmwareDlg()->m_comNames[3].isEmpty());
+    EXPECT_EQ(dlg.firmwareDlg()->m_hMainWnd, hub.m_hMainWnd);
+}
+
+TEST_F(MainWindowTest, ConnectsToTheSimulatedDevice) {
+    OpenWindow();
+    EXPECT_TRUE(WaitConnected());
+}
+
+}  // namespace
+}  // namespace orvelo::testing
