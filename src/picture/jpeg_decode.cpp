@@ -258,6 +258,13 @@ JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct) {
     return DEC_OK;
 }
 
+// The marker byte after fill bytes: any marker may be preceded by extra 0xFF bytes, and the
+// 0xFF already taken may be one of them. -1 when the input ends first.
+int skip_fill_bytes(JpegDecoder& d, int second) {
+    while (second == 0xFF) second = next_raw_byte(d);
+    return second;
+}
+
 // The restart step: the two bytes after the current byte must be the expected RSTn marker.
 // The bit buffer may already hold bytes past the current one; as raw input those would have
 // been read in place of the marker, so they make the marker check fail.
@@ -279,12 +286,14 @@ JpegResult take_restart_marker(JpegDecoder& d, Bits& bits, unsigned sequence) {
         }
     } else if (d.inputStop == kStopMarker) {
         first = 0xFF;
-        second = d.stopMarker;
+        second = skip_fill_bytes(d, d.stopMarker);
+        if (second < 0) return fail(d, DEC_INPUT_ERROR);
     } else if (d.inputStop != kStopNone) {
         return fail(d, DEC_INPUT_ERROR);
     } else {
         first = next_raw_byte(d);
         second = first < 0 ? -1 : next_raw_byte(d);
+        if (first == 0xFF) second = skip_fill_bytes(d, second);
         if (second < 0) return fail(d, DEC_INPUT_ERROR);
     }
     const unsigned m = unsigned(first) << 8 | unsigned(second);

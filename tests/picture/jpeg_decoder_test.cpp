@@ -257,6 +257,16 @@ TEST(JpegStream, HandBuiltEntropyData) {
         {"wrong restart", 16, 1, {0x1F, 0xFF, 0xD1, 0x1F}, DEC_BAD_DATA, 1},
         {"restart missing", 16, 1, {0x03}, DEC_BAD_DATA, 1},
         {"ends at the restart", 16, 1, {0x1F}, DEC_INPUT_ERROR, 1, false},
+        // Fill bytes 0xFF may precede any marker, a restart marker too.
+        {"fill bytes before the restart", 16, 1, {0x1F, 0xFF, 0xFF, 0xFF, 0xD0, 0x1F}, DEC_OK, 2},
+        {"fill bytes before a wrong restart",
+         16,
+         1,
+         {0x1F, 0xFF, 0xFF, 0xD1, 0x1F},
+         DEC_BAD_DATA,
+         1},
+        {"ends in fill bytes at the restart", 16, 1, {0x1F, 0xFF, 0xFF}, DEC_INPUT_ERROR, 1, false},
+        {"fill bytes before the end", 8, 0, {0x1F, 0xFF, 0xFF}, DEC_OK, 1},
     };
     for (const Case& c : cases) {
         TinyJpeg tiny;

@@ -2,10 +2,13 @@
 // the product decoder against the plain bit-by-bit reference decoder, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "picture/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
 namespace orvelo::testing {
@@ -106,6 +109,121 @@ TEST_P(SameAsReference, AtEveryScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jpeg, SameAsReference, ::testing::ValuesIn(files_in("jpeg/")), test_name);
+
+// Any marker may be preceded by 0xFF fill bytes. Whatever bit of its last byte the picture
+// data ends on, fill bytes before the end-of-image marker, and before each restart marker,
+// must neither change a pixel nor turn into an error: the bit-by-bit reference and
+// libjpeg-turbo (without a single warning) read these files, and so must the decoder.
+
+struct FillKind {
+    const char* name;
+    int components;
+    int lumaH;
+    int lumaV;
+    unsigned restartInterval;
+    int quality;  // 0: a different one for each picture
+};
+
+// Padding bits after the last code (0 to 7): what the decoder's bit buffer still holds when
+// the last MCU is done, since it has then taken every byte up to the end-of-image marker.
+int padding_bits(const std::vector<uint8_t>& bytes) {
+    JpegMemoryInput in{bytes.data(), bytes.size(), 0};
+    std::vector<uint8_t> pool(kJpegPoolSize);
+    JpegDecoder d;
+    const auto read = [](JpegDecoder* dec, uint8_t* buffer, unsigned count) {
+        return jpeg_memory_read(*static_cast<JpegMemoryInput*>(dec->device), buffer, count);
+    };
+    const auto keep = [](JpegDecoder*, const uint8_t*, const JpegRect&) { return 1; };
+    if (jpeg_decoder_parse_headers(&d, read, pool.data(), kJpegPoolSize, &in) != DEC_OK ||
+        jpeg_decoder_decode(&d, keep, 0) != DEC_OK || d.bitCount > 7)
+        return -1;
+    return int(d.bitCount);
+}
+
+// Pictures of random noise, one for each bit offset at which the picture data can end.
+std::vector<std::vector<uint8_t>> pictures_ending_at_every_bit(const FillKind& kind) {
+    std::vector<std::vector<uint8_t>> found(8);
+    std::mt19937 rng(unsigned(kind.components * 100 + kind.lumaH * 10 + kind.lumaV));
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        EncodeParams params;
+        params.width = 9 + uint32_t(rng() % 40);
+        params.height = 7 + uint32_t(rng() % 30);
+        params.components = kind.components;
+        params.lumaH = kind.lumaH;
+        params.lumaV = kind.lumaV;
+        params.quality = kind.quality != 0 ? kind.quality : 50 + int(rng() % 50);
+        params.restartInterval = kind.restartInterval;
+        std::vector<uint8_t> pixels(size_t(params.width) * params.height * kind.components);
+        for (uint8_t& p : pixels) p = uint8_t(rng());
+        std::vector<uint8_t> bytes = libjpeg_encode(params, pixels);
+        const int padding = padding_bits(bytes);
+        if (padding >= 0 && found[size_t(padding)].empty()) found[size_t(padding)] = bytes;
+        if (std::none_of(found.begin(), found.end(), [](const auto& f) { return f.empty(); }))
+            break;
+    }
+    return found;
+}
+
+// `fill` bytes 0xFF inserted before the end-of-image marker and, with `beforeRestarts`, before
+// every restart marker of the picture data.
+std::vector<uint8_t> with_fill_bytes(const std::vector<uint8_t>& bytes, size_t fill,
+                                     bool beforeRestarts) {
+    std::vector<uint8_t> out;
+    const uint8_t sosMarker[] = {0xFF, 0xDA};
+    const size_t dataStart =
+        size_t(std::search(bytes.begin(), bytes.end(), std::begin(sosMarker), std::end(sosMarker)) -
+               bytes.begin());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const bool marker = i > dataStart && bytes[i] == 0xFF && i + 1 < bytes.size();
+        const bool eoi = marker && bytes[i + 1] == 0xD9;
+        const bool rst = marker && (bytes[i + 1] & 0xF8) == 0xD0;
+        if (eoi || (rst && beforeRestarts)) out.insert(out.end(), fill, 0xFF);
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
+class FillBytes : public ::testing::TestWithParam<FillKind> {};
+
+TEST_P(FillBytes, BeforeMarkersChangeNothingAtAnyBitOffset) {
+    const FillKind kind = GetParam();
+    const std::vector<std::vector<uint8_t>> pictures = pictures_ending_at_every_bit(kind);
+    for (size_t padding = 0; padding < pictures.size(); ++padding) {
+        SCOPED_TRACE("picture data ends with " + std::to_string(padding) + " padding bits");
+        const std::vector<uint8_t>& original = pictures[padding];
+        ASSERT_FALSE(original.empty()) << "no picture ends there";
+        const Transcript plain = decode_bytes(original, {.assemble = false});
+        ASSERT_EQ(plain.result, DEC_OK);
+        for (size_t fill : {size_t(1), size_t(2), size_t(7)}) {
+            for (bool beforeRestarts : {false, true}) {
+                if (beforeRestarts && kind.restartInterval == 0) continue;
+                SCOPED_TRACE(std::to_string(fill) + " fill bytes" +
+                             (beforeRestarts ? " before every marker" : " before the end"));
+                const std::vector<uint8_t> filled = with_fill_bytes(original, fill, beforeRestarts);
+                ASSERT_EQ(libjpeg_warnings(filled), 0);
+                for (Decoder decoder : {Decoder::Product, Decoder::Reference}) {
+                    const Transcript t =
+                        decode_bytes(filled, {.decoder = decoder, .assemble = false});
+                    EXPECT_EQ(t.result, DEC_OK) << jpeg_result_text(t.result, t.refusal);
+                    EXPECT_EQ(t.mcuHashes, plain.mcuHashes);
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jpeg, FillBytes,
+    ::testing::Values(FillKind{"greyscale", 1, 1, 1, 0, 0}, FillKind{"s420", 3, 2, 2, 0, 0},
+                      FillKind{"s422", 3, 2, 1, 0, 0}, FillKind{"s444", 3, 1, 1, 0, 0},
+                      FillKind{"greyscale_restarts", 1, 1, 1, 3, 0},
+                      FillKind{"s420_restarts", 3, 2, 2, 1, 0},
+                      // Noise at the finest quantisation: long codes up
+                      // to the last coefficient, so that some intervals
+                      // end where the bit buffer has not yet seen the
+                      // marker.
+                      FillKind{"s444_finest_restarts", 3, 1, 1, 1, 100}),
+    [](const ::testing::TestParamInfo<FillKind>& kind) { return std::string(kind.param.name); });
 
 }  // namespace
 }  // namespace orvelo::testing

@@ -259,6 +259,9 @@ JpegResult restart(Decoder& dec, unsigned sequence) {
     if (!fetch(r)) return DEC_INPUT_ERROR;
     const unsigned hi = *r.current;
     if (!fetch(r)) return DEC_INPUT_ERROR;
+    // 0xFF fill bytes may come before the marker.
+    while (hi == 0xFF && *r.current == 0xFF)
+        if (!fetch(r)) return DEC_INPUT_ERROR;
     const unsigned m = hi << 8 | *r.current;
     r.mask = 0;
     if ((m & 0xFFD8) != 0xFFD0 || (m & 7) != (sequence & 7)) return DEC_BAD_DATA;

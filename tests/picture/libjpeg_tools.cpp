@@ -20,7 +20,7 @@ void jump_back(j_common_ptr cinfo) {
 }
 void keep_quiet(j_common_ptr) {}
 
-bool encode(std::FILE* f, const TestJpegSpec& spec, const RowFill& fill,
+bool encode(std::FILE* f, const TestJpegParams& params, const RowFill& fill,
             std::vector<uint8_t>& row) {
     jpeg_compress_struct cinfo{};
     JumpError err{};
@@ -33,15 +33,15 @@ bool encode(std::FILE* f, const TestJpegSpec& spec, const RowFill& fill,
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = spec.width;
-    cinfo.image_height = spec.height;
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.image_width = params.width;
+    cinfo.image_height = params.height;
+    cinfo.input_components = params.components;
+    cinfo.in_color_space = params.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    cinfo.comp_info[0].h_samp_factor = spec.lumaH;
-    cinfo.comp_info[0].v_samp_factor = spec.lumaV;
-    cinfo.restart_interval = spec.restartInterval;
+    jpeg_set_quality(&cinfo, params.quality, TRUE);
+    cinfo.comp_info[0].h_samp_factor = params.lumaH;
+    cinfo.comp_info[0].v_samp_factor = params.lumaV;
+    cinfo.restart_interval = params.restartInterval;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         fill(cinfo.next_scanline, row.data());
@@ -82,11 +82,11 @@ bool decode(std::FILE* f, LibjpegPicture& out) {
 
 }  // namespace
 
-bool write_test_jpeg(const std::string& path, const TestJpegSpec& spec, const RowFill& fill) {
+bool write_test_jpeg(const std::string& path, const TestJpegParams& params, const RowFill& fill) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    std::vector<uint8_t> row(static_cast<size_t>(spec.width) * spec.components);
-    const bool ok = encode(f, spec, fill, row);
+    std::vector<uint8_t> row(static_cast<size_t>(params.width) * params.components);
+    const bool ok = encode(f, params, fill, row);
     return std::fclose(f) == 0 && ok;
 }
 

@@ -9,7 +9,7 @@
 
 namespace orvelo::test {
 
-struct TestJpegSpec {
+struct TestJpegParams {
     uint32_t width = 0;
     uint32_t height = 0;
     int components = 3;  // 1 greyscale or 3 YCbCr
@@ -23,7 +23,7 @@ struct TestJpegSpec {
 using RowFill = std::function<void(uint32_t y, uint8_t* row)>;
 
 // A baseline JPEG written row by row, so even enormous pictures need little memory.
-bool write_test_jpeg(const std::string& path, const TestJpegSpec& spec, const RowFill& fill);
+bool write_test_jpeg(const std::string& path, const TestJpegParams& params, const RowFill& fill);
 
 struct LibjpegPicture {
     bool ok = false;

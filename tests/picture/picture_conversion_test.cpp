@@ -209,7 +209,7 @@ TEST_F(JpegConversionTest, CanvasEqualsTheWholePictureMethod) {
     files.push_back(testdata_path("jpeg/baseline/large/phone_12mp_4032x3024_420.jpg"));
     struct Generated {
         const char* name;
-        TestJpegSpec spec;
+        TestJpegParams params;
     };
     const Generated generated[] = {
         {"wide-420.jpg", {4099, 37, 3, 2, 2, 75, 3}},
@@ -218,7 +218,7 @@ TEST_F(JpegConversionTest, CanvasEqualsTheWholePictureMethod) {
     for (const Generated& g : generated) {
         files.push_back(m_dir.path(g.name));
         ASSERT_TRUE(
-            write_test_jpeg(files.back(), g.spec, pattern(g.spec.width, g.spec.components)));
+            write_test_jpeg(files.back(), g.params, pattern(g.params.width, g.params.components)));
     }
     // Beyond what libjpeg writes: the largest width and height a JPEG can declare.
     files.push_back(m_dir.write("widest.jpg", TinyJpegWriter::striped_greyscale(65535, 17)));
