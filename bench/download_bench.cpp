@@ -34,12 +34,17 @@ constexpr size_t kPictureSize = 64 * 1024;
 constexpr size_t kFrames = (kPictureSize + 249) / 250;
 
 struct NullView : HubView {
-    std::string last;
-    void SetPaneText(int pane, const std::string& text) override {
-        if (pane == kStatusPaneTransfer) last = text;
-    }
+    bool connected = false;
+    int ended = 0;
+    TransferEnd last;
+    void SetPaneText(int, const std::string&) override {}
     void SetProgress(int) override {}
     void ShowMessage(const std::string&) override {}
+    void OnLinkChanged(const LinkState& state) override { connected = state.hidConnected; }
+    void OnTransferEnded(const TransferEnd& end) override {
+        ++ended;
+        last = end;
+    }
 };
 
 std::string write_picture() {
@@ -60,20 +65,16 @@ void download(benchmark::State& state, bool usbTiming) {
     {
         CorveloHub hub(view);
         hub.Start();
-        if (!loop.RunUntil([&] { return hub.m_hidConnected.load() != 0; }, 5s)) {
+        if (!loop.RunUntil([&] { return view.connected; }, 5s)) {
             state.SkipWithError("the simulated device was not taken");
             return;
         }
         for (auto _ : state) {
-            view.last.clear();
+            const int before = view.ended;
             hub.QueueTransfer(kTransferPicture, path, 2);
-            loop.RunUntil(
-                [&] {
-                    return view.last.find("picture ") != std::string::npos &&
-                           view.last.find("....") == std::string::npos;
-                },
-                60s);
-            if (view.last != "dwonload picture ok") state.SkipWithError(view.last.c_str());
+            loop.RunUntil([&] { return view.ended > before; }, 60s);
+            if (view.ended == before || !view.last.ok())
+                state.SkipWithError("the download did not succeed");
         }
         hub.Stop();
     }

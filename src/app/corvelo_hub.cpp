@@ -45,17 +45,19 @@ void CorveloHub::Start(const HubOptions& options) {
     m_view.SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
     EnumeratePorts();
     if (options.watchDevices) StartArrivalWatch();
+    m_transfer.SetTimeouts(m_timeouts);
     m_workerDone = false;
     m_worker = std::thread([this] {
-        TransferLoop();
+        m_transfer.TransferLoop();
         m_workerDone = true;
     });
     if (options.enableHid) {
-        hid_link_enable(m_hMainWnd, 1, kDeviceVendorId, kDeviceProductId, L"AAA");
+        hid_link_enable(m_hMainWnd, 1, kDeviceVendorId, kDeviceProductId, L"AAA",
+                        m_timeouts.reportWrite);
         m_hidEnabled = true;
     }
-    m_hidConnected = 0;
-    ResetFrameParser();
+    m_frameLink.m_hidConnected = 0;
+    m_frameLink.ResetFrameParser();
 }
 
 void CorveloHub::StartArrivalWatch() {
@@ -86,7 +88,7 @@ void CorveloHub::Stop() {
         m_arrival.reset();
     }
     if (m_worker.joinable()) {
-        RequestStop();
+        m_transfer.RequestStop();
         // The worker may be waiting for this thread to take a progress record.
         wait_pumping([this] { return m_workerDone.load(); }, kWorkerStopLimit);
         m_worker.join();
@@ -108,47 +110,88 @@ void CorveloHub::EnumeratePorts() {
         trace("SetupDiGetClassDevs Err:%d\r\n", 0);
         return;
     }
-    m_portCount = static_cast<uint8_t>(std::min(list.entries.size(), kMaxPorts));
-    for (size_t i = 0; i < m_portCount; ++i) {
-        m_portNumbers[i] = list.entries[i].number;
-        m_portNames[i] = list.entries[i].name;
-        m_portPaths[i] = list.entries[i].path;
+    SetPortList(list);
+}
+
+void CorveloHub::SetPortList(const PortList& list) {
+    const auto count = static_cast<uint8_t>(std::min(list.entries.size(), kMaxPorts));
+    bool changed = count != m_portCount;
+    for (size_t i = 0; i < count; ++i) {
+        const PortEntry& e = list.entries[i];
+        changed = changed || m_portNumbers[i] != e.number || m_portNames[i] != e.name ||
+                  m_portPaths[i] != e.path;
+        m_portNumbers[i] = e.number;
+        m_portNames[i] = e.name;
+        m_portPaths[i] = e.path;
         trace("aaaa:%s\r\n", m_portNames[i].c_str());
     }
+    m_portCount = count;
     if (list.leftOut != 0) trace("%s\r\n", left_out_diagnostic(list).c_str());
+    if (changed) m_view.OnPortsChanged();
 }
 
 void CorveloHub::OnDeviceChange(DeviceChange) {
     EnumeratePorts();
 }
 
+LinkState CorveloHub::Link() const {
+    return LinkState{m_frameLink.m_hidConnected.load() != 0, m_frameLink.m_comm.IsOpen() != 0};
+}
+
+std::string CorveloHub::SerialErrorText() const {
+    return m_frameLink.m_comm.LastErrorText();
+}
+
+void CorveloHub::LinkChanged() {
+    m_view.OnLinkChanged(Link());
+}
+
 int CorveloHub::OpenSerialPort(const std::string& path) {
-    if (m_comm.IsOpen()) m_comm.Close();
-    if (m_comm.IsOpen()) {
+    CCommPort& comm = m_frameLink.m_comm;
+    if (comm.IsOpen()) comm.Close();
+    int opened = 1;
+    if (comm.IsOpen()) {
         m_view.SetPaneText(kStatusPaneLink, text(Text::PortOpen));
-        return 1;
-    }
-    if (m_comm.Open(path, kSerialBaud)) {
+    } else if (comm.Open(path, kSerialBaud)) {
         m_view.SetPaneText(kStatusPaneLink, text(Text::PortOpen));
-        return 1;
+    } else {
+        opened = 0;
+        m_view.SetPaneText(kStatusPaneLink, text(Text::PortError));
+        m_view.ShowMessage(text(Text::PortError));
     }
-    m_view.SetPaneText(kStatusPaneLink, text(Text::PortError));
-    m_view.ShowMessage(text(Text::PortError));
-    return 0;
+    LinkChanged();
+    return opened;
+}
+
+void CorveloHub::CloseSerialPort() {
+    CCommPort& comm = m_frameLink.m_comm;
+    if (!comm.IsOpen()) return;
+    comm.Close();
+    m_view.SetPaneText(kStatusPaneLink, text(Text::PortClosed));
+    LinkChanged();
 }
 
 void CorveloHub::QueueTransfer(uint8_t kind, const std::string& path, uint8_t slot) {
-    {
-        std::lock_guard lock(m_requestLock);
-        m_transferKind = kind;
-        m_transferPath = path;
-        if (kind == kTransferPicture) m_pictureSlot = slot;
-    }
-    m_hTransferEvent.Set();
+    m_transfer.Queue(kind, path, slot);
 }
 
-void CorveloHub::SyncTime() {
-    orvelo::SyncTime(*this);
+void CorveloHub::CommandSent(uint8_t command, bool sent) {
+    if (!sent) trace("command %u: frame not sent\r\n", command);
+    m_view.OnCommandSent(command, sent);
+}
+
+bool CorveloHub::SyncTime() {
+    const bool sent = orvelo::SyncTime(m_frameLink);
+    CommandSent(CMD_SET_TIME, sent);
+    return sent;
+}
+
+bool CorveloHub::SetDisplay(uint8_t value) {
+    // The toggle flips before it is sent: start from the opposite of the wanted value.
+    m_displayToggle = value == 1 ? 0 : 1;
+    const bool sent = send_display_toggle(m_frameLink, m_displayToggle);
+    CommandSent(CMD_DISPLAY_TOGGLE, sent);
+    return sent;
 }
 
 intptr_t CorveloHub::OnNotify(const NotifyRecord& rec) {
@@ -159,7 +202,7 @@ intptr_t CorveloHub::OnNotify(const NotifyRecord& rec) {
             OnOpenPort(rec);
             break;
         case CMY_MESSAGE_1:
-            OnClosePort();
+            CloseSerialPort();
             break;
         case CMY_MESSAGE_2:
             OnQueueFirmware(rec);
@@ -177,23 +220,27 @@ intptr_t CorveloHub::OnNotify(const NotifyRecord& rec) {
             if (size >= 2) {
                 const auto mask = static_cast<uint16_t>(payload[0] | payload[1] << 8);
                 trace("g2Local_1=%x\r\n", mask);
-                send_icon_mask(*this, mask);
+                CommandSent(CMD_ICON_MASK, send_icon_mask(m_frameLink, mask));
+            } else {
+                m_view.OnRequestDropped(rec.code(), DropReason::BadRecord);
             }
             break;
         case CMY_MESSAGE_101:
             if (size >= 1) {
                 trace("g2Local_1=%x\r\n", payload[0]);
-                send_battery_state(*this, payload[0]);
+                CommandSent(CMD_BATTERY, send_battery_state(m_frameLink, payload[0]));
+            } else {
+                m_view.OnRequestDropped(rec.code(), DropReason::BadRecord);
             }
             break;
         case CMY_MESSAGE_102:
-            send_format(*this);
+            CommandSent(CMD_FORMAT, send_format(m_frameLink));
             break;
         case CMY_MESSAGE_103:
             SyncTime();
             break;
         case CMY_MESSAGE_105:
-            send_display_toggle(*this, m_displayToggle);
+            CommandSent(CMD_DISPLAY_TOGGLE, send_display_toggle(m_frameLink, m_displayToggle));
             break;
         case HID_NOTIFY_CONNECT:
             OnHidConnect(rec);
@@ -208,29 +255,33 @@ intptr_t CorveloHub::OnNotify(const NotifyRecord& rec) {
 }
 
 void CorveloHub::OnOpenPort(const NotifyRecord& rec) {
-    if (rec.payload_size() < 1) return;
-    const uint8_t index = rec.payload()[0];
     // The dialog only offers listed ports; an index past the list would open a stale entry.
-    if (index >= m_portCount) return;
+    if (rec.payload_size() < 1 || rec.payload()[0] >= m_portCount) {
+        m_view.OnRequestDropped(rec.code(), DropReason::BadRecord);
+        return;
+    }
+    const uint8_t index = rec.payload()[0];
     trace("ffff=%d %d \r\n", index, m_portNumbers[index]);
     OpenSerialPort(m_portPaths[index]);
 }
 
-void CorveloHub::OnClosePort() {
-    if (!m_comm.IsOpen()) return;
-    m_comm.Close();
-    m_view.SetPaneText(kStatusPaneLink, text(Text::PortClosed));
-}
-
 void CorveloHub::OnQueueFirmware(const NotifyRecord& rec) {
-    if (m_hidConnected.load() == 0 && !m_comm.IsOpen()) return;
+    const LinkState link = Link();
+    if (!link.hidConnected && !link.serialOpen) {
+        // The window says nothing here; a front end that waits for the download must know.
+        m_view.OnRequestDropped(rec.code(), DropReason::NoLink);
+        return;
+    }
     const std::string path = utf16le_to_utf8(rec.payload(), rec.payload_size() / 2);
     QueueTransfer(kTransferFirmware, path, 0);
     trace("%s\r\n", path.c_str());
 }
 
 void CorveloHub::OnQueuePicture(const NotifyRecord& rec) {
-    if (rec.payload_size() < 1) return;
+    if (rec.payload_size() < 1) {
+        m_view.OnRequestDropped(rec.code(), DropReason::BadRecord);
+        return;
+    }
     trace("CMY_MESSAGE_16\r\n");
     QueueTransfer(kTransferPicture, current_directory() + "/jpg.bin", rec.payload()[0]);
 }
@@ -255,6 +306,12 @@ void CorveloHub::OnProgress(const NotifyRecord& rec, bool firmware) {
         const Text t = firmware ? (ok ? Text::FirmwareOk : Text::FirmwareFail)
                                 : (ok ? Text::PictureOk : Text::PictureFail);
         m_view.SetPaneText(kStatusPaneTransfer, text(t));
+        const uint8_t kind = firmware ? kTransferFirmware : kTransferPicture;
+        // The worker keeps how it ended; an end record from elsewhere has only its word.
+        TransferEnd end = m_transfer.TakeEnd().value_or(
+            TransferEnd{kind, ok ? TransferOutcome::Ok : TransferOutcome::DeviceFailed,
+                        static_cast<uint8_t>(number)});
+        m_view.OnTransferEnded(end);
     }
 }
 
@@ -262,15 +319,16 @@ void CorveloHub::OnHidConnect(const NotifyRecord& rec) {
     if (rec.payload_size() < 1) return;
     const uint8_t count = rec.payload()[0];
     trace("gLocal_1=%x\r\n", count);
-    m_hidConnected = count != 0 ? 1 : 0;
+    m_frameLink.m_hidConnected = count != 0 ? 1 : 0;
     m_view.SetPaneText(kStatusPaneLink,
                        text(count != 0 ? Text::DeviceConnected : Text::DeviceDisconnected));
+    LinkChanged();
 }
 
 void CorveloHub::OnHidData(const NotifyRecord& rec) {
     if (rec.payload_size() < kHidDataPayload) return;
     const uint8_t* report = rec.payload() + kHidReportOffset;
-    for (size_t i = 0; i < kHidReportBytes; ++i) ParseFrameByte(report[i]);
+    for (size_t i = 0; i < kHidReportBytes; ++i) m_frameLink.ParseFrameByte(report[i]);
 }
 
 }  // namespace orvelo

@@ -11,16 +11,22 @@ namespace orvelo::cli {
 
 namespace {
 
-// Opens the link, hands the record to the hub and closes the link again, so that the frame
-// has left before the program ends.
-int send_one_shot(const GlobalOptions& options, uint32_t code, const void* payload, uint16_t length,
-                  uint8_t displayValue = 0) {
+// The hub's word on the one command just handed to it.
+int check_sent(LinkSession& session) {
+    const auto& sent = session.view().commandsSent;
+    if (!sent.empty() && sent.back().second) return kExitOk;
+    return report_error("nothing was sent: the link to the device is gone or the write failed");
+}
+
+// Opens the link, hands the record to the hub as the window's button does and closes the
+// link again, so that the frame has left before the program ends. Fails when the hub says the
+// frame did not leave.
+int send_one_shot(const GlobalOptions& options, uint32_t code, const void* payload,
+                  uint16_t length) {
     LinkSession session;
     if (int rc = session.Open(options); rc != kExitOk) return rc;
-    // The toggle flips before it is sent, so start from the opposite of the wanted value.
-    if (code == CMY_MESSAGE_105) session.hub().m_displayToggle = displayValue == 1 ? 0 : 1;
     session.Notify(code, payload, length);
-    return kExitOk;
+    return check_sent(session);
 }
 
 int no_arguments(const Args& args, const char* command) {
@@ -46,9 +52,10 @@ int cmd_display(const GlobalOptions& options, const Args& args) {
     unsigned long value = 0;
     if (args.size() != 1 || !parse_number(args[0], 1, value))
         return usage_error("display takes 0 or 1");
-    if (int rc = send_one_shot(options, CMY_MESSAGE_105, nullptr, 0, static_cast<uint8_t>(value));
-        rc != kExitOk)
-        return rc;
+    LinkSession session;
+    if (int rc = session.Open(options); rc != kExitOk) return rc;
+    session.hub().SetDisplay(static_cast<uint8_t>(value));
+    if (int rc = check_sent(session); rc != kExitOk) return rc;
     std::printf("display set to %lu\n", value);
     return kExitOk;
 }

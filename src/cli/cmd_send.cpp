@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/utf16.h"
 #include "cli/commands.h"
@@ -17,14 +20,6 @@
 namespace orvelo::cli {
 
 namespace {
-
-// The longest a download can take: every frame of a 16 MiB file with all its tries.
-constexpr auto kTransferLimit = std::chrono::hours(24);
-
-struct Outcome {
-    bool ended = false;
-    bool ok = false;
-};
 
 // Checks that the file can be read and returns its size; prints why not and returns false.
 bool check_file(const std::string& path, uint64_t maxSize, const char* what, uint64_t& size) {
@@ -65,21 +60,60 @@ std::string absolute_keeping_name(const std::string& path) {
     return (std::filesystem::path(absolute(folder)) / name).string();
 }
 
-// Serves the UI thread until the transfer's end record (or an idle worker after it ran).
+// The longest a download of `size` bytes can take before the worker gives up: every frame
+// with all its tries, each try a reply time-out after four bounded report writes. Only a
+// guard: the worker always ends a download it started.
+std::chrono::milliseconds transfer_limit(uint64_t size) {
+    const LinkTimeouts t;
+    const uint64_t frames = size / kDataChunk + 1;
+    const double perTry =
+        static_cast<double>(t.data) + 4 * std::chrono::duration<double>(t.reportWrite).count();
+    const double seconds = static_cast<double>(frames) * kMaxTries * perTry +
+                           std::max(t.pictureStart, t.firmwareStart) +
+                           std::max(t.pictureEnd, t.firmwareEnd) + 60.0;
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0));
+}
+
+const char* outcome_reason(TransferOutcome outcome) {
+    switch (outcome) {
+        case TransferOutcome::Ok:
+            return nullptr;
+        case TransferOutcome::DeviceFailed:
+            return "the device reported a failure";
+        case TransferOutcome::Refused:
+            return "the device refused the download";
+        case TransferOutcome::NoReply:
+            return "the device did not answer";
+        case TransferOutcome::FileUnusable:
+            return "the file could not be read";
+        case TransferOutcome::Stopped:
+            return "the download was stopped";
+    }
+    return nullptr;
+}
+
+// Serves the UI thread until the download ends (or the request is dropped); the exit status
+// comes from that event, the printed line from the status text.
 int wait_for_outcome(LinkSession& session, uint64_t size) {
     TerminalView& view = session.view();
     view.BeginTransfer(size);
-    bool sawBusy = false;
-    session.RunUntil(
-        [&] {
-            if (session.hub().Busy()) sawBusy = true;
-            return sawBusy && !session.hub().Busy();
-        },
-        kTransferLimit);
+    bool dropped = false;
+    const std::optional<TransferEnd> end = session.WaitForTransfer(transfer_limit(size), dropped);
     view.EndTransfer();
-    const bool ok = view.progress == 100 && view.transferText.find("ok") != std::string::npos;
+    if (!end) {
+        // Dropped: the link went away between opening it and the request.
+        return report_error(dropped ? "the download was not started: no link to the device"
+                                    : "the download did not end in time");
+    }
     std::printf("%s\n", view.transferText.c_str());
-    return ok ? kExitOk : kExitFailed;
+    if (end->ok()) return kExitOk;
+    if (const char* reason = outcome_reason(end->outcome)) {
+        if (end->outcome == TransferOutcome::DeviceFailed)
+            return report_error(std::string(reason) + " (result " + std::to_string(end->result) +
+                                ")");
+        return report_error(reason);
+    }
+    return kExitFailed;
 }
 
 // With --simulate-device there is no screen to look at: say what the device now holds.

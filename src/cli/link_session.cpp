@@ -25,9 +25,10 @@ constexpr int kBarWidth = 30;
 void TerminalView::SetPaneText(int pane, const std::string& text) {
     if (pane == kStatusPaneLink) linkText = text;
     if (pane != kStatusPaneTransfer) return;
-    // Without a terminal, a line per stage: this one for the start; the command prints the
-    // outcome, and the percentages would only fill a log.
-    if (m_drawing && !m_tty && transferText.empty()) std::printf("%s\n", text.c_str());
+    // Without a terminal, a line per stage: this one for the start (the bar is at 0 then);
+    // the command prints the outcome, and the percentages would only fill a log.
+    if (m_drawing && !m_tty && transferText.empty() && progress == 0)
+        std::printf("%s\n", text.c_str());
     transferText = text;
 }
 
@@ -39,6 +40,22 @@ void TerminalView::SetProgress(int position) {
 // The window's message box; the CLI reports the same failure itself, with its reason.
 void TerminalView::ShowMessage(const std::string& text) {
     message = text;
+}
+
+void TerminalView::OnTransferEnded(const TransferEnd& end) {
+    transfersEnded.push_back(end);
+}
+
+void TerminalView::OnRequestDropped(uint32_t code, DropReason) {
+    droppedRequests.push_back(code);
+}
+
+void TerminalView::OnLinkChanged(const LinkState& state) {
+    link = state;
+}
+
+void TerminalView::OnCommandSent(uint8_t command, bool sent) {
+    commandsSent.emplace_back(command, sent);
 }
 
 void TerminalView::BeginTransfer(uint64_t size) {
@@ -81,9 +98,8 @@ int LinkSession::Open(const GlobalOptions& options) {
         m_hub = std::make_unique<CorveloHub>(m_view);
         m_hub->Start(HubOptions{.enableHid = false, .watchDevices = false});
         if (m_hub->OpenSerialPort(options.serialDevice)) return kExitOk;
-        return report_error(
-            "cannot open " + options.serialDevice + ": " + m_hub->m_comm.LastErrorText(),
-            kExitNoLink);
+        return report_error("cannot open " + options.serialDevice + ": " + m_hub->SerialErrorText(),
+                            kExitNoLink);
     }
     return OpenHid(options.simulate);
 }
@@ -95,8 +111,7 @@ int LinkSession::OpenHid(bool simulated) {
     }
     m_hub = std::make_unique<CorveloHub>(m_view);
     m_hub->Start(HubOptions{.enableHid = true, .watchDevices = false});
-    if (RunUntil([this] { return m_hub->m_hidConnected.load() != 0; }, kHidConnectWait))
-        return kExitOk;
+    if (RunUntil([this] { return m_view.link.hidConnected; }, kHidConnectWait)) return kExitOk;
     return report_error(hid_absence_reason(), kExitNoLink);
 }
 
@@ -118,7 +133,27 @@ std::string hid_absence_reason() {
 }
 
 void LinkSession::Notify(uint32_t code, const void* payload, uint16_t length) {
-    notify_main_window(m_hub->m_hMainWnd, code, payload, length);
+    notify_main_window(m_hub->MainWindow(), code, payload, length);
+}
+
+std::optional<TransferEnd> LinkSession::WaitForTransfer(std::chrono::milliseconds limit,
+                                                        bool& dropped) {
+    dropped = false;
+    // Events that came before the wait count too: a request dropped at once, or a download
+    // that ended before anybody looked.
+    RunUntil(
+        [&] {
+            return m_view.transfersEnded.size() > m_transfersSeen ||
+                   m_view.droppedRequests.size() > m_droppedSeen;
+        },
+        limit);
+    if (m_view.transfersEnded.size() > m_transfersSeen)
+        return m_view.transfersEnded[m_transfersSeen++];
+    if (m_view.droppedRequests.size() > m_droppedSeen) {
+        ++m_droppedSeen;
+        dropped = true;
+    }
+    return std::nullopt;
 }
 
 bool LinkSession::RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {

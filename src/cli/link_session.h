@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/corvelo_hub.h"
 #include "cli/cli.h"
@@ -14,12 +17,17 @@
 
 namespace orvelo::cli {
 
-// What the hub shows, kept for the command and drawn on the terminal.
+// What the hub shows, kept for the command and drawn on the terminal; the events are what
+// the commands decide by.
 class TerminalView : public HubView {
 public:
     void SetPaneText(int pane, const std::string& text) override;
     void SetProgress(int position) override;
     void ShowMessage(const std::string& text) override;
+    void OnTransferEnded(const TransferEnd& end) override;
+    void OnRequestDropped(uint32_t code, DropReason reason) override;
+    void OnLinkChanged(const LinkState& state) override;
+    void OnCommandSent(uint8_t command, bool sent) override;
 
     // Set when a transfer's progress records should be drawn: its size for the byte count.
     void BeginTransfer(uint64_t size);
@@ -29,6 +37,10 @@ public:
     std::string transferText;
     std::string message;
     int progress = -1;
+    LinkState link;
+    std::vector<TransferEnd> transfersEnded;
+    std::vector<uint32_t> droppedRequests;
+    std::vector<std::pair<uint8_t, bool>> commandsSent;  // command, whether its frame left
 
 private:
     void Draw();
@@ -57,6 +69,10 @@ public:
     int Open(const GlobalOptions& options);
     // Hands a record to the hub as a window control would.
     void Notify(uint32_t code, const void* payload, uint16_t length);
+    // Serves the UI thread until the next request has ended (a download's end or a dropped
+    // request) or `limit` has passed: the end, or empty when it was dropped (`dropped` set)
+    // or none came.
+    std::optional<TransferEnd> WaitForTransfer(std::chrono::milliseconds limit, bool& dropped);
     // Serves the UI thread until pred() holds or the time is up.
     bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
 
@@ -72,6 +88,8 @@ private:
     TerminalView m_view;
     std::unique_ptr<CorveloHub> m_hub;
     std::unique_ptr<sim::SimulatedDevice> m_simulator;  // plugged in while the session lasts
+    size_t m_transfersSeen = 0;
+    size_t m_droppedSeen = 0;
 };
 
 }  // namespace orvelo::cli

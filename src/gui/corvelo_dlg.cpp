@@ -116,8 +116,8 @@ void CorveloDlg::CreateTabs() {
         // Created, never shown: the design keeps the test page out of the tab control.
         m_iconPage->hide();
     }
-    m_picturePage->m_hMainWnd = m_hub->m_hMainWnd;
-    m_iconPage->m_hMainWnd = m_hub->m_hMainWnd;
+    m_picturePage->m_hMainWnd = m_hub->MainWindow();
+    m_iconPage->m_hMainWnd = m_hub->MainWindow();
     tab->setCurrentIndex(0);
     UpdateTabImages(0);
     connect(tab, &QTabWidget::currentChanged, this, &CorveloDlg::OnTabSelChange);
@@ -225,11 +225,11 @@ QProgressBar* CorveloDlg::ProgressBar() const {
 void CorveloDlg::OnMenuCommand(int id) {
     trace("ffff=%d", id);
     if (id != ID_MENU_UPDATE || m_shutDown) return;
-    const size_t count = m_hub->m_portCount;
+    const size_t count = m_hub->PortCount();
     for (size_t i = 0; i < count && i < m_firmwareDlg->m_comNames.size(); ++i)
-        m_firmwareDlg->m_comNames[i] = qs(m_hub->m_portNames[i]);
+        m_firmwareDlg->m_comNames[i] = qs(m_hub->PortName(i));
     if (count < m_firmwareDlg->m_comNames.size()) m_firmwareDlg->m_comNames[count].clear();
-    m_firmwareDlg->m_hMainWnd = m_hub->m_hMainWnd;
+    m_firmwareDlg->m_hMainWnd = m_hub->MainWindow();
     m_firmwareDlg->exec();
 }
 
@@ -257,7 +257,7 @@ void CorveloDlg::OnPictureRefused(const QString& reason) {
 
 void CorveloDlg::CheckHidAccess() {
     m_accessCheckQueued = false;
-    if (m_shutDown || m_hub->m_hidConnected.load() != 0) return;
+    if (m_shutDown || m_hub->Link().hidConnected) return;
     if (PaneText(kStatusPaneLink) != qs(text(Text::DeviceDisconnected))) return;
     const std::optional<HidRefusal> refusal = refused_hid_device();
     if (!refusal) return;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include "link/hid_link.h"
 #include "link/mtimer.h"
+#include "platform/trace.h"
 
 namespace orvelo {
 
@@ -29,27 +29,49 @@ size_t build_frame(uint8_t command, const uint8_t* payload, uint16_t n, uint8_t*
     return size_t{n} + 6;
 }
 
-void FrameLink::SendFrame(uint8_t command, const uint8_t* payload, uint16_t n) {
+bool FrameLink::SendFrame(uint8_t command, const uint8_t* payload, uint16_t n) {
     if (n > kMaxSendPayload) {
-        std::printf("frame of %u bytes refused\r\n", static_cast<unsigned>(n));
-        return;
+        trace("frame of %u bytes refused\r\n", static_cast<unsigned>(n));
+        return false;
     }
     std::lock_guard frame(m_frameLock);
     if (m_hidConnected.load() != 0) {
         // Zeroed first so that the bytes after the frame in its last report are zero.
         m_frameBuffer.fill(0);
         const size_t size = build_frame(command, payload, n, m_frameBuffer.data());
-        for (size_t off = 0; off < size; off += kHidPiece)
-            WriteHidPiece(m_frameBuffer.data() + off);
-    } else if (m_comm.IsOpen()) {
+        for (size_t off = 0; off < size; off += kHidPiece) {
+            // The rest of a frame whose piece was lost would only confuse the device.
+            if (!WriteHidPiece(m_frameBuffer.data() + off)) return false;
+        }
+        return true;
+    }
+    if (m_comm.IsOpen()) {
         ResetFrameParser();
         const size_t size = build_frame(command, payload, n, m_frameBuffer.data());
-        m_comm.Write(m_frameBuffer.data(), static_cast<int>(size));
+        return m_comm.Write(m_frameBuffer.data(), static_cast<int>(size)) == 0;
     }
+    return false;
 }
 
-void FrameLink::WriteHidPiece(const uint8_t* piece) {
-    hid_link_write(0, static_cast<uint8_t>(kHidPiece), piece);
+bool FrameLink::WriteHidPiece(const uint8_t* piece) {
+    return hid_link_write(0, static_cast<uint8_t>(kHidPiece), piece) == 1;
+}
+
+void FrameLink::ForgetPendingReply() {
+    if (m_hidConnected.load() == 0 && m_comm.IsOpen()) {
+        uint8_t stale[kSerialReadSize];
+        while (m_comm.Read(stale, kSerialReadSize) > 0) {
+        }
+    }
+    std::lock_guard lock(m_rxLock);
+    m_rxReady = 0;
+}
+
+void FrameLink::PollSerial() {
+    if (!m_comm.IsOpen()) return;
+    uint8_t bytes[kSerialReadSize];
+    const int n = m_comm.Read(bytes, kSerialReadSize);
+    for (int i = 0; i < n; ++i) ParseFrameByte(bytes[i]);
 }
 
 int FrameLink::ParseFrameByte(uint8_t b) {

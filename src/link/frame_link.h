@@ -1,6 +1,7 @@
 // The frame protocol: every exchange with the device, over HID or the serial port, is a frame
 // 02 LENhi LENlo CMD payload 03 CHECK. Sending, receiving and waiting for a reply live here;
-// the hub derives from this class so that the UI thread and the transfer worker share it.
+// the hub owns one, shared by the UI thread (one-shot commands, HID input) and the transfer
+// worker.
 #pragma once
 
 #include <array>
@@ -34,7 +35,9 @@ public:
     FrameLink& operator=(const FrameLink&) = delete;
 
     // Sends one frame over HID while connected, else over an open serial port, else nowhere.
-    void SendFrame(uint8_t command, const uint8_t* payload, uint16_t n);
+    // True when the whole frame left; false when there was no link, the payload was too long
+    // or a report or the serial write failed.
+    bool SendFrame(uint8_t command, const uint8_t* payload, uint16_t n);
     // One step of the receiver; 1 when this byte completes a valid frame.
     int ParseFrameByte(uint8_t b);
     // Waits up to `seconds` for a reply and copies LEN + 3 bytes of it to `destination`
@@ -43,13 +46,22 @@ public:
     void ResetFrameParser();
     static uint32_t ByteSum(const uint8_t* bytes, uint32_t count);
 
+    // Before a frame whose reply will be awaited: a reply left over from before (a late
+    // answer in the serial buffer, or a completed frame nobody took) cannot be taken for
+    // the answer to the next one.
+    void ForgetPendingReply();
+    // The idle worker's look at the serial port: whatever has arrived goes to the receiver.
+    void PollSerial();
+
     CCommPort m_comm;
     std::atomic<uint32_t> m_hidConnected{0};
     std::atomic<uint32_t> m_rxReady{0};
 
 protected:
-    // One 64-byte piece of a frame to the first HID device listed.
-    virtual void WriteHidPiece(const uint8_t* piece);
+    // One 64-byte piece of a frame to the first HID device listed; true when written.
+    virtual bool WriteHidPiece(const uint8_t* piece);
+
+private:
     int ParseLocked(uint8_t b);
     void CopyReplyLocked(uint8_t* destination) const;
     int WaitReplyHid(uint8_t* destination, float seconds);

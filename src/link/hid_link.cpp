@@ -103,13 +103,14 @@ const HidLink* hid_link_object() {
 }
 
 int hid_link_enable(WindowHandle window, uint8_t enable, uint16_t vendorId, uint16_t productId,
-                    const wchar_t* name) {
+                    const wchar_t* name, std::chrono::milliseconds writeTimeout) {
     g_hidNotifyWindow.store(window);
     std::shared_ptr<HidLink> ending;
     {
         std::lock_guard lock(g_hidLinkMutex);
         if (enable != 0) {
-            if (!g_hidLink) g_hidLink = std::make_shared<HidLink>(vendorId, productId, name);
+            if (!g_hidLink)
+                g_hidLink = std::make_shared<HidLink>(vendorId, productId, name, writeTimeout);
             return 0;
         }
         ending.swap(g_hidLink);
@@ -125,13 +126,15 @@ int hid_link_write(uint8_t device, uint8_t length, const uint8_t* data) {
     std::shared_ptr<HidLink> link = current_link();
     if (!link) return 0;
     const uint8_t slot = link->FindSlot(static_cast<uint8_t>(device + 1));
-    if (slot < HidLink::kKeySlots) link->WriteReport(length, slot, data);
-    return 0;
+    if (slot >= HidLink::kKeySlots) return 0;
+    return link->WriteReport(length, slot, data) ? 1 : 0;
 }
 
-HidLink::HidLink(uint16_t vendorId, uint16_t productId, const wchar_t* name)
+HidLink::HidLink(uint16_t vendorId, uint16_t productId, const wchar_t* name,
+                 std::chrono::milliseconds writeTimeout)
     : m_vendorId(vendorId != 0 ? vendorId : kFallbackVendorId),
       m_productId(productId != 0 ? productId : kFallbackProductId),
+      m_writeTimeout(writeTimeout),
       m_name(name != nullptr ? name : kFallbackName) {
     m_monitorThread = std::thread([this] { MonitorLoop(); });
 }
@@ -353,20 +356,22 @@ void HidLink::ReadLoop(uint8_t slot) {
     m_readerRunning[slot].store(false);
 }
 
-void HidLink::WriteReport(uint8_t length, uint8_t slot, const uint8_t* data) {
-    if (slot >= kHandleSlots || length > kReportLength - 1) return;
+bool HidLink::WriteReport(uint8_t length, uint8_t slot, const uint8_t* data) {
+    if (slot >= kHandleSlots || length > kReportLength - 1) return false;
     std::shared_ptr<HidHandle> handle;
     {
         std::lock_guard lock(m_slotMutex);
         handle = m_writeHandles[slot];
     }
-    if (!handle) return;
+    if (!handle) return false;
     std::lock_guard lock(m_writeMutex);
     m_report[0] = 0;
     std::memcpy(m_report.data() + 1, data, length);
     std::memset(m_report.data() + 1 + length, 0, kReportLength - 1 - length);
     // Bounded, so that a device that stopped taking reports cannot freeze the UI thread.
-    if (!handle->Write(m_report.data(), m_report.size(), kWriteTimeout)) m_lostReports++;
+    if (handle->Write(m_report.data(), m_report.size(), m_writeTimeout)) return true;
+    m_lostReports++;
+    return false;
 }
 
 void HidLink::Notify(uint32_t code, const void* payload, uint16_t length) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "link/link_timeouts.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/notify.h"
 
@@ -21,10 +22,14 @@ constexpr uint16_t kDeviceVendorId = 0x1EA7;
 constexpr uint16_t kDeviceProductId = 0x005A;
 
 // Stores the notification window; enable != 0 creates the one HidLink (kept if it exists),
-// enable == 0 stops and destroys it. Returns 0.
+// enable == 0 stops and destroys it. Returns 0. `writeTimeout` bounds each report write of a
+// link created here.
 int hid_link_enable(WindowHandle window, uint8_t enable, uint16_t vendorId, uint16_t productId,
-                    const wchar_t* name);
+                    const wchar_t* name,
+                    std::chrono::milliseconds writeTimeout = LinkTimeouts{}.reportWrite);
 // Writes one output report of `length` (1..64) data bytes to the device listed at `device`.
+// 1 when the device took it; 0 when nothing was written (no link, no such device, a failed
+// or timed-out write), so that the frame's sender can tell.
 int hid_link_write(uint8_t device, uint8_t length, const uint8_t* data);
 
 class HidLink;
@@ -44,9 +49,9 @@ public:
     static constexpr uint8_t kNoSlot = kKeySlots;
     static constexpr uint8_t kAlreadyRegistered = 0x80;
     static constexpr size_t kReportLength = 65;
-    static constexpr std::chrono::milliseconds kWriteTimeout{1000};
 
-    HidLink(uint16_t vendorId, uint16_t productId, const wchar_t* name);
+    HidLink(uint16_t vendorId, uint16_t productId, const wchar_t* name,
+            std::chrono::milliseconds writeTimeout = LinkTimeouts{}.reportWrite);
     ~HidLink();
     HidLink(const HidLink&) = delete;
     HidLink& operator=(const HidLink&) = delete;
@@ -60,7 +65,8 @@ public:
     uint8_t RegisterKey(uint32_t key);
     uint8_t FindSlot(uint8_t position);
     void ForgetDevices(bool keepSeen);
-    void WriteReport(uint8_t length, uint8_t slot, const uint8_t* data);
+    // True when the report was written within the bound.
+    bool WriteReport(uint8_t length, uint8_t slot, const uint8_t* data);
     void Notify(uint32_t code, const void* payload, uint16_t length);
 
     // Reports given up because the device did not take them in time or the write failed.
@@ -95,6 +101,7 @@ private:
 
     uint16_t m_vendorId;
     uint16_t m_productId;
+    std::chrono::milliseconds m_writeTimeout;
     std::wstring m_name;
     std::atomic<uint8_t> m_stopFlag{0};
     std::atomic<bool> m_monitorEnded{false};

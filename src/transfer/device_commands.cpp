@@ -11,32 +11,32 @@ void make_time_payload(const std::tm& local, uint8_t out[6]) {
     out[5] = static_cast<uint8_t>(local.tm_sec);
 }
 
-void SyncTime(FrameLink& link) {
+bool SyncTime(FrameLink& link) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     uint8_t gLocal_Buff1[6];
     make_time_payload(local, gLocal_Buff1);
-    link.SendFrame(CMD_SET_TIME, gLocal_Buff1, 6);
+    return link.SendFrame(CMD_SET_TIME, gLocal_Buff1, 6);
 }
 
-void send_display_toggle(FrameLink& link, uint8_t& toggle) {
+bool send_display_toggle(FrameLink& link, uint8_t& toggle) {
     toggle = (toggle == 1) ? 0 : 1;
-    link.SendFrame(CMD_DISPLAY_TOGGLE, &toggle, 1);
+    return link.SendFrame(CMD_DISPLAY_TOGGLE, &toggle, 1);
 }
 
-void send_icon_mask(FrameLink& link, uint16_t mask) {
+bool send_icon_mask(FrameLink& link, uint16_t mask) {
     const uint8_t payload[2] = {static_cast<uint8_t>(mask & 0xFF), static_cast<uint8_t>(mask >> 8)};
-    link.SendFrame(CMD_ICON_MASK, payload, 2);
+    return link.SendFrame(CMD_ICON_MASK, payload, 2);
 }
 
-void send_battery_state(FrameLink& link, uint8_t state) {
-    link.SendFrame(CMD_BATTERY, &state, 1);
+bool send_battery_state(FrameLink& link, uint8_t state) {
+    return link.SendFrame(CMD_BATTERY, &state, 1);
 }
 
-void send_format(FrameLink& link) {
+bool send_format(FrameLink& link) {
     const uint8_t magic = kFormatMagic;
-    link.SendFrame(CMD_FORMAT, &magic, 1);
+    return link.SendFrame(CMD_FORMAT, &magic, 1);
 }
 
 }  // namespace orvelo

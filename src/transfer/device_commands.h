@@ -21,12 +21,15 @@ constexpr uint8_t kBatteryCharging = 0x50;
 // Year - 2023 (low 8 bits), month, day, hour, minute, second: plain numbers, not BCD.
 void make_time_payload(const std::tm& local, uint8_t out[6]);
 
+// Each returns whether its frame left (SendFrame's answer); nothing is awaited.
+
 // Command 30 with the computer's local time.
-void SyncTime(FrameLink& link);
-// Flips the toggle (1 becomes 0, anything else 1) and sends command 28 with it.
-void send_display_toggle(FrameLink& link, uint8_t& toggle);
-void send_icon_mask(FrameLink& link, uint16_t mask);
-void send_battery_state(FrameLink& link, uint8_t state);
-void send_format(FrameLink& link);
+bool SyncTime(FrameLink& link);
+// Flips the toggle (1 becomes 0, anything else 1) and sends command 28 with it. The toggle
+// flips whether or not the frame leaves, as the button's state does.
+bool send_display_toggle(FrameLink& link, uint8_t& toggle);
+bool send_icon_mask(FrameLink& link, uint16_t mask);
+bool send_battery_state(FrameLink& link, uint8_t state);
+bool send_format(FrameLink& link);
 
 }  // namespace orvelo

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/notify.h"
 #include "platform/process_flags.h"
@@ -15,13 +16,7 @@ namespace orvelo {
 
 namespace {
 
-constexpr float kStartTimeoutPicture = 4.0f;
-constexpr float kEndTimeoutPicture = 4.0f;
-constexpr float kStartTimeoutFirmware = 1.0f;
-constexpr float kEndTimeoutFirmware = 1.0f;
-constexpr float kDataTimeout = 2.0f;
 constexpr size_t kWorkBufferSize = 1024;
-constexpr uint32_t kFailed = kProgressEnded + 1;
 
 // Reads the whole file; false when it cannot be opened or read, or exceeds `maxSize`.
 bool read_file(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out) {
@@ -65,8 +60,26 @@ uint32_t transfer_percent(uint32_t done, uint32_t total) {
     return static_cast<uint32_t>(static_cast<float>(done) / static_cast<float>(total) * 100.0f);
 }
 
+TransferEngine::TransferEngine(FrameLink& link, TransferReporter& reporter)
+    : m_link(link), m_reporter(reporter) {}
+
 bool TransferEngine::Stopping() const {
     return m_stopRequested.load() || g_exitRequested.load() != 0;
+}
+
+void TransferEngine::Queue(uint8_t kind, const std::string& path, uint8_t slot) {
+    {
+        std::lock_guard lock(m_requestLock);
+        m_transferKind = kind;
+        m_transferPath = path;
+        if (kind == kTransferPicture) m_pictureSlot = slot;
+    }
+    m_hTransferEvent.Set();
+}
+
+std::optional<TransferEnd> TransferEngine::TakeEnd() {
+    std::lock_guard lock(m_endLock);
+    return std::exchange(m_end, std::nullopt);
 }
 
 void TransferEngine::TransferLoop() {
@@ -80,34 +93,32 @@ void TransferEngine::TransferLoop() {
                 slot = m_pictureSlot;
                 path = m_transferPath;
             }
-            m_busy = true;
             if (kind == kTransferFirmware) DownloadFirmware(path);
             if (kind == kTransferPicture) DownloadPicture(path, slot);
-            m_busy = false;
         }
-        PollSerial();
+        m_link.PollSerial();
     }
 }
 
-void TransferEngine::PollSerial() {
-    if (!m_comm.IsOpen()) return;
-    uint8_t bytes[kWorkBufferSize];
-    const int n = m_comm.Read(bytes, static_cast<int>(kWorkBufferSize));
-    for (int i = 0; i < n; ++i) ParseFrameByte(bytes[i]);
-}
-
-void TransferEngine::SendAwaited(uint8_t command, const uint8_t* payload, uint16_t n) {
-    if (m_hidConnected.load() == 0 && m_comm.IsOpen()) {
-        // A late answer to an earlier frame may still wait in the port's buffer.
-        uint8_t stale[kWorkBufferSize];
-        while (m_comm.Read(stale, static_cast<int>(kWorkBufferSize)) > 0) {
-        }
-    }
+void TransferEngine::ReportEnd(uint8_t kind, TransferOutcome outcome, uint8_t result) {
     {
-        std::lock_guard lock(m_rxLock);
-        m_rxReady = 0;
+        std::lock_guard lock(m_endLock);
+        m_end = TransferEnd{kind, outcome, result};
     }
-    SendFrame(command, payload, n);
+    m_reporter.report_progress(kind == kTransferFirmware ? CMY_MESSAGE_32 : CMY_MESSAGE_33,
+                               kProgressEnded + result);
+    // Not taken by the hub (no window handled the record): it must not be mistaken later
+    // for the outcome of another download.
+    std::lock_guard lock(m_endLock);
+    m_end.reset();
+}
+
+bool TransferEngine::Exchange(uint8_t command, const uint8_t* payload, uint16_t n, float timeout,
+                              uint8_t* buffer) {
+    m_link.ForgetPendingReply();
+    // A frame that could not leave gets no answer: waiting for one would only cost time.
+    if (!m_link.SendFrame(command, payload, n)) return false;
+    return m_link.WaitReply(buffer, timeout) == 1;
 }
 
 bool TransferEngine::SendData(const std::vector<uint8_t>& file, uint8_t commandA, uint8_t commandB,
@@ -119,8 +130,8 @@ bool TransferEngine::SendData(const std::vector<uint8_t>& file, uint8_t commandA
         if (Stopping()) return false;
         const uint32_t n = std::min(remaining, kDataChunk);
         if (n != 0) std::memcpy(buffer, file.data() + position, n);
-        SendAwaited(toggle == 1 ? commandB : commandA, buffer, static_cast<uint16_t>(n));
-        if (WaitReply(buffer, kDataTimeout)) {
+        if (Exchange(toggle == 1 ? commandB : commandA, buffer, static_cast<uint16_t>(n),
+                     m_timeouts.data, buffer)) {
             tries = 0;
             if (buffer[2] == commandA) toggle = 1;
             if (buffer[2] == commandB) toggle = 0;
@@ -129,18 +140,19 @@ bool TransferEngine::SendData(const std::vector<uint8_t>& file, uint8_t commandA
         } else if (++tries >= kMaxTries) {
             return false;
         }
-        report_progress(progressCode, kProgressRunning + transfer_percent(position, length));
+        m_reporter.report_progress(progressCode,
+                                   kProgressRunning + transfer_percent(position, length));
     } while (remaining != 0);
     return true;
 }
 
-uint32_t TransferEngine::SendEnd(const std::vector<uint8_t>& file, uint8_t command, float timeout,
-                                 size_t resultByte, uint8_t* buffer) {
-    const uint32_t sum = ByteSum(file.data(), static_cast<uint32_t>(file.size()));
+std::optional<uint8_t> TransferEngine::SendEnd(const std::vector<uint8_t>& file, uint8_t command,
+                                               float timeout, size_t resultByte, uint8_t* buffer) {
+    const uint32_t sum = FrameLink::ByteSum(file.data(), static_cast<uint32_t>(file.size()));
     trace("gLocal_Buff1[3] = %x\r\n", sum);
     put_le(buffer, sum, 4);
-    SendAwaited(command, buffer, 4);
-    return WaitReply(buffer, timeout) ? buffer[resultByte] : 1;
+    if (!Exchange(command, buffer, 4, timeout, buffer)) return std::nullopt;
+    return buffer[resultByte];
 }
 
 void TransferEngine::DownloadPicture(const std::string& path, uint8_t slot) {
@@ -149,25 +161,20 @@ void TransferEngine::DownloadPicture(const std::string& path, uint8_t slot) {
     if (!read_file(path, kMaxPictureSize, file)) {
         // A missing or oversized picture is a failure the user must see, not silence.
         trace("picture file not usable: %s\r\n", path.c_str());
-        report_progress(CMY_MESSAGE_33, kFailed);
+        ReportEnd(kTransferPicture, TransferOutcome::FileUnusable, 1);
         return;
     }
     buffer[0] = slot;
     put_le(buffer + 1, static_cast<uint32_t>(file.size()), 3);
-    report_progress(CMY_MESSAGE_33, kProgressStarted);
-    SendAwaited(CMD_PIC_START, buffer, 4);
+    m_reporter.report_progress(CMY_MESSAGE_33, kProgressStarted);
+    const bool answered = Exchange(CMD_PIC_START, buffer, 4, m_timeouts.pictureStart, buffer);
     trace("aaaaa\r\n");
-    if (!WaitReply(buffer, kStartTimeoutPicture) || buffer[4] != 0) {
-        report_progress(CMY_MESSAGE_33, kFailed);
+    if (!answered || buffer[4] != 0) {
+        ReportEnd(kTransferPicture, answered ? TransferOutcome::Refused : TransferOutcome::NoReply,
+                  1);
         return;
     }
-    uint32_t result = 1;
-    if (SendData(file, CMD_PIC_DATA_A, CMD_PIC_DATA_B, CMY_MESSAGE_33, buffer)) {
-        // The picture end reply carries the result in its second payload byte.
-        result = SendEnd(file, CMD_PIC_END, kEndTimeoutPicture, 4, buffer);
-        trace("gLocal_Buff1[4]=%d\r\n", result);
-    }
-    report_progress(CMY_MESSAGE_33, kProgressEnded + result);
+    FinishDownload(kTransferPicture, file, buffer);
 }
 
 void TransferEngine::DownloadFirmware(const std::string& path) {
@@ -176,22 +183,39 @@ void TransferEngine::DownloadFirmware(const std::string& path) {
     uint32_t address = 0;
     if (!firmware_load_address(path, address) || !read_file(path, UINT32_MAX, file)) {
         trace("firmware file not usable: %s\r\n", path.c_str());
-        report_progress(CMY_MESSAGE_32, kFailed);
+        ReportEnd(kTransferFirmware, TransferOutcome::FileUnusable, 1);
         return;
     }
     put_le(buffer, static_cast<uint32_t>(file.size()), 4);
     put_le(buffer + 4, address, 4);
-    SendAwaited(CMD_FW_START, buffer, 8);
-    if (!WaitReply(buffer, kStartTimeoutFirmware)) {
-        report_progress(CMY_MESSAGE_32, kFailed);
+    if (!Exchange(CMD_FW_START, buffer, 8, m_timeouts.firmwareStart, buffer)) {
+        ReportEnd(kTransferFirmware, TransferOutcome::NoReply, 1);
         return;
     }
-    report_progress(CMY_MESSAGE_32, kProgressStarted);
-    uint32_t result = 1;
-    if (SendData(file, CMD_FW_DATA_A, CMD_FW_DATA_B, CMY_MESSAGE_32, buffer)) {
-        result = SendEnd(file, CMD_FW_END, kEndTimeoutFirmware, 3, buffer);
+    m_reporter.report_progress(CMY_MESSAGE_32, kProgressStarted);
+    FinishDownload(kTransferFirmware, file, buffer);
+}
+
+void TransferEngine::FinishDownload(uint8_t kind, const std::vector<uint8_t>& file,
+                                    uint8_t* buffer) {
+    const bool picture = kind == kTransferPicture;
+    const uint32_t code = picture ? CMY_MESSAGE_33 : CMY_MESSAGE_32;
+    if (!SendData(file, picture ? CMD_PIC_DATA_A : CMD_FW_DATA_A,
+                  picture ? CMD_PIC_DATA_B : CMD_FW_DATA_B, code, buffer)) {
+        ReportEnd(kind, Stopping() ? TransferOutcome::Stopped : TransferOutcome::NoReply, 1);
+        return;
     }
-    report_progress(CMY_MESSAGE_32, kProgressEnded + result);
+    // The picture end reply carries the result in its second payload byte, the firmware
+    // end reply in its first.
+    const std::optional<uint8_t> result =
+        picture ? SendEnd(file, CMD_PIC_END, m_timeouts.pictureEnd, 4, buffer)
+                : SendEnd(file, CMD_FW_END, m_timeouts.firmwareEnd, 3, buffer);
+    if (picture) trace("gLocal_Buff1[4]=%d\r\n", result.value_or(1));
+    if (!result) {
+        ReportEnd(kind, TransferOutcome::NoReply, 1);
+        return;
+    }
+    ReportEnd(kind, *result == 0 ? TransferOutcome::Ok : TransferOutcome::DeviceFailed, *result);
 }
 
 }  // namespace orvelo

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/frame_link.h"
+#include "link/link_timeouts.h"
 #include "platform/event.h"
 
 namespace orvelo {
@@ -38,8 +40,40 @@ bool firmware_load_address(const std::string& path, uint32_t& address);
 // Percent of `done` in `total`, single precision, truncated; an empty file is complete.
 uint32_t transfer_percent(uint32_t done, uint32_t total);
 
-class TransferEngine : public FrameLink {
+// How a download ended, beside the design's progress word (which carries only the result
+// byte): the device's own verdict, or why the host gave up.
+enum class TransferOutcome : uint8_t {
+    Ok,            // the device answered the end frame with result 0
+    DeviceFailed,  // the device answered the end frame with another result
+    Refused,       // the device refused the picture start frame
+    NoReply,       // a start, data or end frame went unanswered (or could not be sent)
+    FileUnusable,  // the file could not be read, is too large, or has no load address
+    Stopped,       // the program was closing
+};
+
+struct TransferEnd {
+    uint8_t kind = 0;  // kTransferFirmware or kTransferPicture
+    TransferOutcome outcome = TransferOutcome::NoReply;
+    uint8_t result = 1;  // the progress word's result byte: 0 success, else failure
+    bool ok() const { return outcome == TransferOutcome::Ok; }
+};
+
+// Where the worker's progress goes: a record to the main window, handled before it returns.
+class TransferReporter {
 public:
+    virtual ~TransferReporter() = default;
+    // Code CMY_MESSAGE_32 (firmware) or CMY_MESSAGE_33 (picture), value the progress word.
+    virtual void report_progress(uint32_t code, uint32_t value) = 0;
+};
+
+class TransferEngine {
+public:
+    TransferEngine(FrameLink& link, TransferReporter& reporter);
+    TransferEngine(const TransferEngine&) = delete;
+    TransferEngine& operator=(const TransferEngine&) = delete;
+
+    void SetTimeouts(const LinkTimeouts& timeouts) { m_timeouts = timeouts; }
+
     // The request: written by the UI thread, then one m_hTransferEvent.Set() per request.
     // Writers hold m_requestLock; the worker copies the three fields under it when it wakes.
     uint8_t m_transferKind = 0;
@@ -48,35 +82,44 @@ public:
     std::mutex m_requestLock;
     AutoResetEvent m_hTransferEvent;
 
+    // Writes the request and wakes the worker.
+    void Queue(uint8_t kind, const std::string& path, uint8_t slot);
     // The worker's body: serves requests until the program exits or RequestStop.
     void TransferLoop();
     void DownloadFirmware(const std::string& path);
     void DownloadPicture(const std::string& path, uint8_t slot);
     // Ends TransferLoop; a download in progress stops at its next frame boundary.
     void RequestStop() { m_stopRequested = true; }
-    bool Busy() const { return m_busy.load(); }
 
-protected:
-    // Sends a progress record (CMY_MESSAGE_32 firmware, CMY_MESSAGE_33 picture) and waits
-    // until the hub has handled it.
-    virtual void report_progress(uint32_t code, uint32_t value) = 0;
+    // How the download whose end record is being handled ended; taken once. Empty for an end
+    // record the worker did not send.
+    std::optional<TransferEnd> TakeEnd();
 
 private:
     bool Stopping() const;
-    // Sends a frame whose reply will be awaited: a reply left over from before cannot be
-    // taken for the answer to this one.
-    void SendAwaited(uint8_t command, const uint8_t* payload, uint16_t n);
+    // Sends a frame whose reply will be awaited and waits for it; false when the frame could
+    // not be sent or no reply came in time.
+    bool Exchange(uint8_t command, const uint8_t* payload, uint16_t n, float timeout,
+                  uint8_t* buffer);
     // Data frames until the file is acknowledged; false when a frame went unanswered three
     // times or the program is closing.
     bool SendData(const std::vector<uint8_t>& file, uint8_t commandA, uint8_t commandB,
                   uint32_t progressCode, uint8_t* buffer);
-    // The end frame with the file's byte sum; the device's result byte, or 1 without a reply.
-    uint32_t SendEnd(const std::vector<uint8_t>& file, uint8_t command, float timeout,
-                     size_t resultByte, uint8_t* buffer);
-    void PollSerial();
+    // The end frame with the file's byte sum; the device's result byte, or nothing without a
+    // reply.
+    std::optional<uint8_t> SendEnd(const std::vector<uint8_t>& file, uint8_t command, float timeout,
+                                   size_t resultByte, uint8_t* buffer);
+    // Data frames and end frame of an accepted download, then its end report.
+    void FinishDownload(uint8_t kind, const std::vector<uint8_t>& file, uint8_t* buffer);
+    // Reports the end stage, with the outcome kept for the hub to take.
+    void ReportEnd(uint8_t kind, TransferOutcome outcome, uint8_t result);
 
+    FrameLink& m_link;
+    TransferReporter& m_reporter;
+    LinkTimeouts m_timeouts;
     std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_busy{false};
+    std::mutex m_endLock;
+    std::optional<TransferEnd> m_end;
 };
 
 }  // namespace orvelo

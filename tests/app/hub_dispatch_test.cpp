@@ -5,6 +5,7 @@
 #include "app/corvelo_hub.h"
 #include "app/status_texts.h"
 #include "platform/process_flags.h"
+#include "support/hub_inspector.h"
 #include "support/pty_pair.h"
 #include "support/recording_view.h"
 
@@ -25,8 +26,16 @@ NotifyRecord record(uint32_t code, const Bytes& payload = {}) {
 struct HubFixture : ::testing::Test {
     RecordingView view;
     CorveloHub hub{view};
+    HubInspector inside{hub};
     void TearDown() override { g_isChinese = 0; }
 };
+
+PortList ports(std::initializer_list<std::string> paths) {
+    PortList list;
+    uint8_t number = 0;
+    for (const std::string& p : paths) list.entries.push_back({++number, "port " + p, p});
+    return list;
+}
 
 }  // namespace
 
@@ -54,6 +63,32 @@ TEST_F(HubFixture, ProgressRecordsBecomeTextsAndBarPositions) {
     }
 }
 
+TEST_F(HubFixture, OnlyEndRecordsEndATransferAndTheEventFollowsTheText) {
+    struct EndCheck : RecordingView {
+        std::vector<std::string> textAtEnd;
+        void OnTransferEnded(const TransferEnd& end) override {
+            RecordingView::OnTransferEnded(end);
+            textAtEnd.push_back(panes[kStatusPaneTransfer]);
+        }
+    } v;
+    CorveloHub h{v};
+    for (uint32_t value : {0x10000u, 0x20007u, 0x20064u}) {
+        h.OnNotify(make_progress_record(1, CMY_MESSAGE_33, value));
+        h.OnNotify(make_progress_record(1, CMY_MESSAGE_32, value));
+    }
+    EXPECT_TRUE(v.ends.empty());
+    h.OnNotify(make_progress_record(1, CMY_MESSAGE_33, 0x30000));
+    h.OnNotify(make_progress_record(1, CMY_MESSAGE_32, 0x30005));
+    ASSERT_EQ(v.ends.size(), 2u);
+    EXPECT_EQ(v.ends[0].kind, kTransferPicture);
+    EXPECT_TRUE(v.ends[0].ok());
+    EXPECT_EQ(v.ends[1].kind, kTransferFirmware);
+    EXPECT_FALSE(v.ends[1].ok());
+    EXPECT_EQ(v.ends[1].outcome, TransferOutcome::DeviceFailed);
+    EXPECT_EQ(v.ends[1].result, 5);
+    EXPECT_EQ(v.textAtEnd, (std::vector<std::string>{"dwonload picture ok", "update fail"}));
+}
+
 TEST_F(HubFixture, TextsFollowTheLanguageFlagWhenTheyAreSet) {
     g_isChinese = 1;
     hub.OnNotify(make_progress_record(1, CMY_MESSAGE_32, 0x20007));
@@ -66,15 +101,27 @@ TEST_F(HubFixture, HidConnectRecordsSetTheLinkAndPaneZero) {
     Bytes payload(128, 0);
     payload[0] = 2;
     hub.OnNotify(record(HID_NOTIFY_CONNECT, payload));
-    EXPECT_EQ(hub.m_hidConnected.load(), 1u);
+    EXPECT_EQ(inside.link().m_hidConnected.load(), 1u);
     EXPECT_EQ(view.panes[kStatusPaneLink], "device is connect");
     hub.OnNotify(record(HID_NOTIFY_CONNECT, Bytes(128, 0)));
-    EXPECT_EQ(hub.m_hidConnected.load(), 0u);
+    EXPECT_EQ(inside.link().m_hidConnected.load(), 0u);
     EXPECT_EQ(view.panes[kStatusPaneLink], "device is disconnect");
+    EXPECT_EQ(view.links, (std::vector<LinkState>{{true, false}, {false, false}}));
+}
+
+TEST_F(HubFixture, SerialPortEventsTellTheLinkState) {
+    PtyPair pty;
+    ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
+    EXPECT_TRUE(hub.Link().serialOpen);
+    hub.CloseSerialPort();
+    hub.CloseSerialPort();  // already closed: no event
+    EXPECT_EQ(hub.OpenSerialPort("/dev/orvelo-missing"), 0);
+    EXPECT_FALSE(hub.SerialErrorText().empty());
+    EXPECT_EQ(view.links, (std::vector<LinkState>{{false, true}, {false, false}, {false, false}}));
 }
 
 TEST_F(HubFixture, HidDataFeedsExactlyBytes4To67ToTheReceiver) {
-    hub.m_hidConnected = 1;
+    inside.link().m_hidConnected = 1;
     // Bytes 0..3 hold a would-be frame start that must not be parsed; the frame sits in the
     // report's last bytes and its check byte is byte 67.
     Bytes payload(68, 0);
@@ -83,11 +130,11 @@ TEST_F(HubFixture, HidDataFeedsExactlyBytes4To67ToTheReceiver) {
     std::copy(frame.begin(), frame.end(), payload.end() - 7);
     hub.OnNotify(record(HID_NOTIFY_DATA, payload));
     uint8_t reply[kReplyBufferSize] = {};
-    ASSERT_EQ(hub.WaitReply(reply, 0.1f), 1);
+    ASSERT_EQ(inside.link().WaitReply(reply, 0.1f), 1);
     EXPECT_EQ(reply[2], 0xAB);
     // A record shorter than a report is not read past its end.
     hub.OnNotify(record(HID_NOTIFY_DATA, Bytes(frame.begin(), frame.end())));
-    EXPECT_EQ(hub.m_rxReady.load(), 0u);
+    EXPECT_EQ(inside.link().m_rxReady.load(), 0u);
 }
 
 TEST_F(HubFixture, OneShotRecordsSendTheirFramesAndTheToggleAlternates) {
@@ -107,13 +154,48 @@ TEST_F(HubFixture, OneShotRecordsSendTheirFramesAndTheToggleAlternates) {
     };
     EXPECT_EQ(pty.Receive(expect.size()), expect);
     EXPECT_TRUE(view.transferTexts.empty());  // one-shot commands show no text
+    using Sent = std::pair<uint8_t, bool>;
+    EXPECT_EQ(view.commands,
+              (std::vector<Sent>{
+                  {28, true}, {28, true}, {28, true}, {29, true}, {31, true}, {160, true}}));
+}
+
+TEST_F(HubFixture, OneShotCommandsWithoutALinkSayNothingLeft) {
+    for (uint32_t code : {CMY_MESSAGE_103, CMY_MESSAGE_105, CMY_MESSAGE_102})
+        hub.OnNotify(record(code));
+    hub.OnNotify(record(CMY_MESSAGE_100, {1, 0}));
+    hub.OnNotify(record(CMY_MESSAGE_101, {0x1F, 0}));
+    EXPECT_FALSE(hub.SyncTime());
+    EXPECT_FALSE(hub.SetDisplay(1));
+    using Sent = std::pair<uint8_t, bool>;
+    EXPECT_EQ(view.commands, (std::vector<Sent>{{30, false},
+                                                {28, false},
+                                                {160, false},
+                                                {29, false},
+                                                {31, false},
+                                                {30, false},
+                                                {28, false}}));
+    EXPECT_TRUE(view.transferTexts.empty());
+}
+
+TEST_F(HubFixture, SetDisplaySendsItsValueAndTheButtonFlipsFromIt) {
+    PtyPair pty;
+    ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
+    EXPECT_TRUE(hub.SetDisplay(0));
+    hub.OnNotify(record(CMY_MESSAGE_105));  // "picture or time" after it
+    EXPECT_TRUE(hub.SetDisplay(0));
+    EXPECT_TRUE(hub.SetDisplay(1));
+    const Bytes expect = {
+        0x02, 0x00, 0x02, 0x1C, 0x00, 0x03, 0x1D, 0x02, 0x00, 0x02, 0x1C, 0x01, 0x03, 0x1C,
+        0x02, 0x00, 0x02, 0x1C, 0x00, 0x03, 0x1D, 0x02, 0x00, 0x02, 0x1C, 0x01, 0x03, 0x1C,
+    };
+    EXPECT_EQ(pty.Receive(expect.size()), expect);
+    EXPECT_EQ(inside.displayToggle(), 1);
 }
 
 TEST_F(HubFixture, OpeningAPortClosesTheOpenOneAndFailuresAreShown) {
     PtyPair first, second;
-    hub.m_portCount = 2;
-    hub.m_portPaths[0] = first.path();
-    hub.m_portPaths[1] = second.path();
+    hub.SetPortList(ports({first.path(), second.path()}));
     hub.OnNotify(record(CMY_MESSAGE_0, {0}));
     EXPECT_EQ(view.panes[kStatusPaneLink], "port is open");
     hub.OnNotify(record(CMY_MESSAGE_0, {1}));
@@ -123,9 +205,24 @@ TEST_F(HubFixture, OpeningAPortClosesTheOpenOneAndFailuresAreShown) {
     EXPECT_EQ(hub.OnNotify(record(CMY_MESSAGE_0, {0})), 0);  // held by `other` now
     EXPECT_EQ(view.panes[kStatusPaneLink], "port error");
     EXPECT_EQ(view.messages, std::vector<std::string>{"port error"});
-    EXPECT_EQ(hub.m_comm.IsOpen(), 0);
+    EXPECT_FALSE(hub.Link().serialOpen);
     hub.OnNotify(record(CMY_MESSAGE_0, {7}));  // past the list: ignored
     EXPECT_EQ(view.messages.size(), 1u);
+    using Drop = std::pair<uint32_t, DropReason>;
+    EXPECT_EQ(view.dropped, (std::vector<Drop>{{CMY_MESSAGE_0, DropReason::BadRecord}}));
+}
+
+TEST_F(HubFixture, PortListChangesAreTold) {
+    hub.SetPortList(ports({"/dev/ttyS0", "/dev/ttyUSB0"}));
+    EXPECT_EQ(view.portChanges, 1);
+    hub.SetPortList(ports({"/dev/ttyS0", "/dev/ttyUSB0"}));  // the same list again
+    EXPECT_EQ(view.portChanges, 1);
+    hub.SetPortList(ports({"/dev/ttyS0"}));
+    EXPECT_EQ(view.portChanges, 2);
+    ASSERT_EQ(hub.PortCount(), 1);
+    EXPECT_EQ(hub.PortPath(0), "/dev/ttyS0");
+    EXPECT_EQ(hub.PortName(0), "port /dev/ttyS0");
+    EXPECT_EQ(hub.PortNumber(0), 1);
 }
 
 TEST_F(HubFixture, ClosingThePortAndRequestsWithoutALink) {
@@ -134,24 +231,29 @@ TEST_F(HubFixture, ClosingThePortAndRequestsWithoutALink) {
     EXPECT_EQ(view.panes[kStatusPaneLink], "");
     const Bytes path = {'/', 0, 'x', 0, '.', 0, 'l', 0, 'i', 0, 'n', 0};
     hub.OnNotify(record(CMY_MESSAGE_2, path));  // no link: the firmware request is dropped
-    EXPECT_FALSE(hub.m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(inside.transfer().m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
+    using Drop = std::pair<uint32_t, DropReason>;
+    EXPECT_EQ(view.dropped, (std::vector<Drop>{{CMY_MESSAGE_2, DropReason::NoLink}}));
+    EXPECT_TRUE(view.transferTexts.empty());  // the window shows nothing for it
     ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
     hub.OnNotify(record(CMY_MESSAGE_2, path));
-    EXPECT_TRUE(hub.m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
-    EXPECT_EQ(hub.m_transferKind, kTransferFirmware);
-    EXPECT_EQ(hub.m_transferPath, "/x.lin");
+    EXPECT_TRUE(inside.transfer().m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(inside.transfer().m_transferKind, kTransferFirmware);
+    EXPECT_EQ(inside.transfer().m_transferPath, "/x.lin");
+    EXPECT_EQ(view.dropped.size(), 1u);
     hub.OnNotify(record(CMY_MESSAGE_1, {0}));
     EXPECT_EQ(view.panes[kStatusPaneLink], "port is close");
-    EXPECT_EQ(hub.m_comm.IsOpen(), 0);
+    EXPECT_FALSE(hub.Link().serialOpen);
 }
 
 TEST_F(HubFixture, PictureRequestTakesJpgBinInTheCurrentDirectory) {
     hub.OnNotify(record(CMY_MESSAGE_16, {1}));
-    EXPECT_TRUE(hub.m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
-    EXPECT_EQ(hub.m_transferKind, kTransferPicture);
-    EXPECT_EQ(hub.m_pictureSlot, 1);
-    ASSERT_GE(hub.m_transferPath.size(), 8u);
-    EXPECT_EQ(hub.m_transferPath.substr(hub.m_transferPath.size() - 8), "/jpg.bin");
+    TransferEngine& t = inside.transfer();
+    EXPECT_TRUE(t.m_hTransferEvent.Wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(t.m_transferKind, kTransferPicture);
+    EXPECT_EQ(t.m_pictureSlot, 1);
+    ASSERT_GE(t.m_transferPath.size(), 8u);
+    EXPECT_EQ(t.m_transferPath.substr(t.m_transferPath.size() - 8), "/jpg.bin");
 }
 
 TEST_F(HubFixture, FirmwarePathsAreNotCutAt255Characters) {
@@ -162,5 +264,5 @@ TEST_F(HubFixture, FirmwarePathsAreNotCutAt255Characters) {
     for (char c : path) wide.insert(wide.end(), {static_cast<uint8_t>(c), 0});
     ASSERT_LE(wide.size(), NotifyRecord::kMaxPayload);
     hub.OnNotify(record(CMY_MESSAGE_2, wide));
-    EXPECT_EQ(hub.m_transferPath, path);
+    EXPECT_EQ(inside.transfer().m_transferPath, path);
 }

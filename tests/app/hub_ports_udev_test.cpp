@@ -29,14 +29,17 @@ TEST(HubPorts, ListFollowsAdaptersPluggedInAndPulledOut) {
     test::RecordingView view;
     CorveloHub hub(view);
     hub.Start(HubOptions{.enableHid = false, .watchDevices = true});
-    ASSERT_EQ(hub.m_portCount, 1);
-    EXPECT_EQ(hub.m_portPaths[0], "/dev/ttyUSB0");
+    ASSERT_EQ(hub.PortCount(), 1);
+    EXPECT_EQ(hub.PortPath(0), "/dev/ttyUSB0");
+    EXPECT_EQ(view.portChanges, 1);
 
     const std::string second = add_usb_adapter(bed, "1-2", "ttyUSB1");
-    EXPECT_TRUE(loop.RunUntil([&] { return hub.m_portCount == 2; }, 5s));
-    EXPECT_EQ(hub.m_portPaths[1], "/dev/ttyUSB1");
+    EXPECT_TRUE(loop.RunUntil([&] { return view.portChanges == 2; }, 5s));
+    ASSERT_EQ(hub.PortCount(), 2);
+    EXPECT_EQ(hub.PortPath(1), "/dev/ttyUSB1");
     bed.Remove(second);
-    EXPECT_TRUE(loop.RunUntil([&] { return hub.m_portCount == 1; }, 5s));
+    EXPECT_TRUE(loop.RunUntil([&] { return view.portChanges == 3; }, 5s));
+    EXPECT_EQ(hub.PortCount(), 1);
     hub.Stop();
     EXPECT_TRUE(view.messages.empty());
 }

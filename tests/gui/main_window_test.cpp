@@ -86,10 +86,10 @@ TEST_F(MainWindowTest, AboutItemOpensTheAboutBox) {
 TEST_F(MainWindowTest, UpdateMenuOpensTheFirmwareDialogWithThePortListCopied) {
     CorveloDlg& dlg = OpenWindow({}, false);
     CorveloHub& hub = dlg.hub();
-    hub.m_portCount = 3;
-    hub.m_portNames[0] = "ttyS0";
-    hub.m_portNames[1] = "ttyUSB0";
-    hub.m_portNames[2] = "ttyACM0";
+    PortList ports;
+    for (const char* name : {"ttyS0", "ttyUSB0", "ttyACM0"})
+        ports.entries.push_back({0, name, std::string("/dev/") + name});
+    hub.SetPortList(ports);
     dlg.firmwareDlg()->m_comNames[3] = "stale";
     QWidget* opened = nullptr;
     on_next_modal([&](QWidget* w) { opened = w; });
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, UpdateMenuOpensTheFirmwareDialogWithThePortListCopied) {
     EXPECT_EQ(dlg.firmwareDlg()->m_comNames[0], "ttyS0");
     EXPECT_EQ(dlg.firmwareDlg()->m_comNames[2], "ttyACM0");
     EXPECT_TRUE(dlg.firmwareDlg()->m_comNames[3].isEmpty());
-    EXPECT_EQ(dlg.firmwareDlg()->m_hMainWnd, hub.m_hMainWnd);
+    EXPECT_EQ(dlg.firmwareDlg()->m_hMainWnd, hub.MainWindow());
 }
 
 TEST_F(MainWindowTest, ConnectsToTheSimulatedDevice) {

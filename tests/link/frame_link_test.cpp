@@ -23,7 +23,11 @@ Bytes frame_of(uint8_t command, const Bytes& payload) {
 // Keeps the HID pieces instead of handing them to a device.
 struct CapturingLink : FrameLink {
     std::vector<Bytes> pieces;
-    void WriteHidPiece(const uint8_t* piece) override { pieces.emplace_back(piece, piece + 64); }
+    bool accept = true;  // false: every piece fails as on an unplugged device
+    bool WriteHidPiece(const uint8_t* piece) override {
+        pieces.emplace_back(piece, piece + 64);
+        return accept;
+    }
 };
 
 // Feeds bytes and returns the positions at which a frame completed.
@@ -119,7 +123,7 @@ TEST(SendFrame, HidFramesGoOutIn64BytePiecesPaddedWithZeros) {
         CapturingLink link;
         link.m_hidConnected = 1;
         Bytes payload(c.n, 0xA5);
-        link.SendFrame(0xAB, payload.data(), c.n);
+        EXPECT_TRUE(link.SendFrame(0xAB, payload.data(), c.n));
         ASSERT_EQ(link.pieces.size(), c.reports) << "payload " << c.n;
         Bytes wire;
         for (const auto& p : link.pieces) wire.insert(wire.end(), p.begin(), p.end());
@@ -130,9 +134,19 @@ TEST(SendFrame, HidFramesGoOutIn64BytePiecesPaddedWithZeros) {
     }
 }
 
+TEST(SendFrame, AFailedPieceFailsTheFrameAndTheRestStaysHome) {
+    CapturingLink link;
+    link.m_hidConnected = 1;
+    link.accept = false;
+    const Bytes payload(250, 0x11);
+    EXPECT_FALSE(link.SendFrame(0xAB, payload.data(), 250));
+    EXPECT_EQ(link.pieces.size(), 1u);
+    EXPECT_FALSE(link.SendFrame(0xAB, payload.data(), kMaxSendPayload + 1));  // too long
+}
+
 TEST(SendFrame, WithNoLinkNothingGoesOutAndTheWaitEndsAtOnce) {
     CapturingLink link;
-    link.SendFrame(0x1C, nullptr, 0);
+    EXPECT_FALSE(link.SendFrame(0x1C, nullptr, 0));
     EXPECT_TRUE(link.pieces.empty());
     uint8_t dest[kReplyBufferSize];
     EXPECT_EQ(link.WaitReply(dest, 10.0f), 0);  // would hang the test if it waited
@@ -143,7 +157,7 @@ TEST(SerialLink, FrameGoesOnTheWireAndTheReplyIsCopiedOut) {
     FrameLink link;
     ASSERT_EQ(link.m_comm.Open(pty.path(), 115200), 1);
     const uint8_t payload[4] = {0x02, 0x10, 0x27, 0x00};
-    link.SendFrame(0xAA, payload, 4);
+    EXPECT_TRUE(link.SendFrame(0xAA, payload, 4));
     EXPECT_EQ(pty.Receive(10), frame_of(0xAA, {0x02, 0x10, 0x27, 0x00}));
     // Noise, then the reply, then bytes of the same read that follow it.
     pty.Send({0xFF, 0x02, 0x00, 0x03, 0xAA, 0x02, 0x00, 0x03, 0xAB, 0x02, 0x00});
@@ -160,7 +174,7 @@ TEST(SerialLink, WaitTimesOutWithoutAReplyAndEndsOnAVanishedPort) {
     EXPECT_EQ(link.WaitReply(dest, 0.05f), 0);
     pty.CloseMaster();
     EXPECT_EQ(link.WaitReply(dest, 0.05f), 0);
-    link.SendFrame(0x1C, nullptr, 0);  // errors, no crash
+    EXPECT_FALSE(link.SendFrame(0x1C, nullptr, 0));  // errors, no crash
 }
 
 TEST(ByteSum, WrapsModulo2To32) {

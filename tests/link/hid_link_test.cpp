@@ -109,9 +109,9 @@ TEST_F(HidLinkTest, ReportsArrivePaddedAndInputReachesTheUiThread) {
     EXPECT_EQ(payload_word(connect, 1), 0x10000042u);
 
     const uint8_t data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    hid_link_write(0, 0, data);   // nothing to write
-    hid_link_write(1, 10, data);  // nobody listed second
-    hid_link_write(0, 10, data);
+    EXPECT_EQ(hid_link_write(0, 0, data), 0);   // nothing to write
+    EXPECT_EQ(hid_link_write(1, 10, data), 0);  // nobody listed second
+    EXPECT_EQ(hid_link_write(0, 10, data), 1);
     ASSERT_EQ(inbox.size(), 1u);
     std::vector<uint8_t> expect(65, 0);
     std::copy(data, data + 10, expect.begin() + 1);
@@ -185,7 +185,7 @@ TEST_F(HidLinkTest, DeviceWithOtherReportLengthsIsNotTaken) {
     Enable();
     EXPECT_EQ(payload_word(ConnectRecord(1), 0), 0u);
     const uint8_t data[64] = {};
-    hid_link_write(0, 64, data);
+    EXPECT_EQ(hid_link_write(0, 64, data), 0);
     EXPECT_EQ(inbox.size(), 0u);
 }
 
@@ -233,11 +233,12 @@ TEST_F(HidLinkTest, ReaderThatLostItsHandleIsMendedWithoutAReplug) {
 
 TEST_F(HidLinkTest, StalledDeviceCostsOneBoundedWriteAndTheReportIsLost) {
     auto device = Plug("00000001");
-    Enable();
+    // The bound is the caller's: a short one keeps the test quick.
+    hid_link_enable(hwnd, 1, kDeviceVendorId, kDeviceProductId, L"AAA", 50ms);
     ConnectRecord(1);
     device->SetOutputStalled(true);
     const uint8_t data[64] = {};
-    hid_link_write(0, 64, data);  // returns after the write time-out
+    EXPECT_EQ(hid_link_write(0, 64, data), 0);  // returns after the write time-out
     EXPECT_EQ(hid_link_object()->LostReports(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/hid/hid_backend.h"
 #include "platform/ui_loop.h"
 #include "sim/simulated_device.h"
+#include "support/hub_inspector.h"
 #include "support/recording_view.h"
 
 using namespace orvelo;
@@ -31,8 +32,14 @@ Bytes pattern(size_t size) {
     return b;
 }
 
-// Keeps the raw progress words too, as the records carry them.
-struct ProgressView : test::RecordingView {};
+// The device's simulator answers at once: a fraction of the real time-outs is plenty, and a
+// lost reply then costs half a second instead of two to four.
+constexpr LinkTimeouts kQuickTimeouts{.pictureStart = 0.5f,
+                                      .pictureEnd = 0.5f,
+                                      .firmwareStart = 0.5f,
+                                      .firmwareEnd = 0.5f,
+                                      .data = 0.5f,
+                                      .reportWrite = std::chrono::milliseconds(300)};
 
 class Download : public ::testing::TestWithParam<Link> {
 protected:
@@ -43,8 +50,9 @@ protected:
         if (GetParam() == Link::Hid) {
             use_virtual_hid_backend();
             m_device = sim::attach_simulated_device();
+            m_hub.SetTimeouts(kQuickTimeouts);
             m_hub.Start(HubOptions{.enableHid = true});
-            ASSERT_TRUE(m_loop.RunUntil([&] { return m_hub.m_hidConnected.load() != 0; }, 5s))
+            ASSERT_TRUE(m_loop.RunUntil([&] { return m_view.HidConnected(); }, 5s))
                 << "the simulated device was not taken";
         } else {
             std::string error;
@@ -52,6 +60,7 @@ protected:
             ASSERT_TRUE(serial) << error;
             const std::string path = serial->SlavePath();
             m_device = std::move(serial);
+            m_hub.SetTimeouts(kQuickTimeouts);
             m_hub.Start(HubOptions{.enableHid = false});
             ASSERT_EQ(m_hub.OpenSerialPort(path), 1);
         }
@@ -72,22 +81,17 @@ protected:
         return p.string();
     }
 
-    // Queues the request and serves the UI thread until the worker has finished it.
-    void Run(uint8_t kind, const std::string& path, uint8_t slot = 2) {
-        const size_t before = m_view.transferTexts.size();
+    // Queues the request and serves the UI thread until the worker has finished it; how it
+    // ended.
+    TransferEnd Run(uint8_t kind, const std::string& path, uint8_t slot = 2) {
+        const size_t before = m_view.ends.size();
         m_hub.QueueTransfer(kind, path, slot);
-        ASSERT_TRUE(m_loop.RunUntil(
-            [&] { return m_view.transferTexts.size() > before && EndedSince(before); }, 60s))
-            << "the download did not end";
-    }
-
-    bool EndedSince(size_t before) const {
-        for (size_t i = before; i < m_view.transferTexts.size(); ++i) {
-            const std::string& t = m_view.transferTexts[i];
-            if (t.find(" ok") != std::string::npos || t.find("fail") != std::string::npos)
-                return true;
-        }
-        return false;
+        const bool ended = m_loop.RunUntil([&] { return m_view.ends.size() > before; }, 60s);
+        EXPECT_TRUE(ended) << "the download did not end";
+        if (!ended) return TransferEnd{};
+        EXPECT_EQ(m_view.ends.size(), before + 1) << "one end per request";
+        EXPECT_EQ(m_view.ends.back().kind, kind);
+        return m_view.ends.back();
     }
 
     std::vector<uint8_t> Commands() const {
@@ -101,6 +105,7 @@ protected:
     UiLoop m_loop;
     test::RecordingView m_view;
     CorveloHub m_hub{m_view};
+    HubInspector m_inside{m_hub};
     std::unique_ptr<sim::SimulatedDevice> m_device;
 };
 
@@ -113,7 +118,9 @@ TEST_P(Download, PicturesOfEverySizeArriveWhole) {
     for (const auto& c : cases) {
         const Bytes file = pattern(c.size);
         const size_t before = m_view.progress.size();
-        Run(kTransferPicture, WriteFile("jpg.bin", file), 1);
+        const TransferEnd end = Run(kTransferPicture, WriteFile("jpg.bin", file), 1);
+        EXPECT_TRUE(end.ok()) << c.size;
+        EXPECT_EQ(end.result, 0) << c.size;
         EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture ok") << c.size;
         const auto state = m_device->State();
         ASSERT_TRUE(state.pictures.count(1)) << c.size;
@@ -133,7 +140,7 @@ TEST_P(Download, FirmwareCarriesItsLoadAddressAndSum) {
         uint32_t address;
     } cases[] = {{"a.img", 0xF00000}, {"B.LIN", 0x1000}, {"c.Img", 0xF00000}};
     for (const auto& c : cases) {
-        Run(kTransferFirmware, WriteFile(c.name, file));
+        EXPECT_TRUE(Run(kTransferFirmware, WriteFile(c.name, file)).ok()) << c.name;
         EXPECT_EQ(m_view.transferTexts.back(), "update ok ,CPU is reset") << c.name;
         const auto state = m_device->State();
         ASSERT_TRUE(state.firmware.has_value()) << c.name;
@@ -155,7 +162,7 @@ TEST_P(Download, AlternatesAsTheRepliesSay) {
 TEST_P(Download, TwoLostRepliesAreRetriedAndTheSameBytesResent) {
     m_device->DropReplies(2, /*after=*/2);  // start and first data frame answered
     const size_t before = m_view.progress.size();
-    Run(kTransferPicture, WriteFile("jpg.bin", pattern(1000)));
+    EXPECT_TRUE(Run(kTransferPicture, WriteFile("jpg.bin", pattern(1000))).ok());
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture ok");
     const auto state = m_device->State();
     EXPECT_EQ(state.transfer.resends, 2u);
@@ -168,39 +175,51 @@ TEST_P(Download, TwoLostRepliesAreRetriedAndTheSameBytesResent) {
 
 TEST_P(Download, ThreeLostRepliesEndTheDownloadWithoutAnEndFrame) {
     m_device->DropReplies(3, /*after=*/1);
-    Run(kTransferPicture, WriteFile("jpg.bin", pattern(600)));
+    const TransferEnd end = Run(kTransferPicture, WriteFile("jpg.bin", pattern(600)));
+    EXPECT_EQ(end.outcome, TransferOutcome::NoReply);
+    EXPECT_EQ(end.result, 1);
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
     EXPECT_EQ(Commands(), (Bytes{0xAA, 0xAB, 0xAB, 0xAB}));
 }
 
 TEST_P(Download, RefusalsAndResultsAreFailures) {
     m_device->SetRefuseStart(true);
-    Run(kTransferPicture, WriteFile("jpg.bin", pattern(300)));
+    EXPECT_EQ(Run(kTransferPicture, WriteFile("jpg.bin", pattern(300))).outcome,
+              TransferOutcome::Refused);
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
-    Run(kTransferFirmware, WriteFile("f.lin", pattern(300)));  // no reply to the start frame
+    // No reply to the start frame.
+    EXPECT_EQ(Run(kTransferFirmware, WriteFile("f.lin", pattern(300))).outcome,
+              TransferOutcome::NoReply);
     EXPECT_EQ(m_view.transferTexts.back(), "update fail");
     EXPECT_EQ(Commands(), (Bytes{0xAA, 0xF0}));  // no data after either start
 
     m_device->ResetFaults();
     m_device->SetEndResult(5);
-    Run(kTransferPicture, WriteFile("jpg.bin", pattern(300)));
+    const TransferEnd end = Run(kTransferPicture, WriteFile("jpg.bin", pattern(300)));
+    EXPECT_EQ(end.outcome, TransferOutcome::DeviceFailed);
+    EXPECT_EQ(end.result, 5);
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
     EXPECT_EQ(m_device->State().transfer.result, 5);
 }
 
 TEST_P(Download, AReplyWithABadCheckByteCountsAsLost) {
     m_device->CorruptReplies(1, /*after=*/1);
-    Run(kTransferPicture, WriteFile("jpg.bin", pattern(600)));
+    EXPECT_TRUE(Run(kTransferPicture, WriteFile("jpg.bin", pattern(600))).ok());
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture ok");
     EXPECT_EQ(m_device->State().transfer.resends, 1u);
 }
 
 TEST_P(Download, FilesTheDeviceCannotTakeAreRefusedBeforeAnythingIsSent) {
-    Run(kTransferFirmware, WriteFile("firmware.bin", pattern(100)));  // neither .lin nor .img
+    // Neither .lin nor .img.
+    EXPECT_EQ(Run(kTransferFirmware, WriteFile("firmware.bin", pattern(100))).outcome,
+              TransferOutcome::FileUnusable);
     EXPECT_EQ(m_view.transferTexts.back(), "update fail");
-    Run(kTransferPicture, (m_dir / "missing.bin").string());
+    EXPECT_EQ(Run(kTransferPicture, (m_dir / "missing.bin").string()).outcome,
+              TransferOutcome::FileUnusable);
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
-    Run(kTransferPicture, WriteFile("huge.bin", Bytes(16u << 20)));  // 3-byte length overflows
+    // The 3-byte length overflows.
+    EXPECT_EQ(Run(kTransferPicture, WriteFile("huge.bin", Bytes(16u << 20))).outcome,
+              TransferOutcome::FileUnusable);
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
     EXPECT_TRUE(Commands().empty());
 }
@@ -210,15 +229,15 @@ TEST_P(Download, OneShotCommandsAndNewRequestsDuringADownload) {
     m_hub.QueueTransfer(kTransferPicture, WriteFile("one.bin", first), 1);
     ASSERT_TRUE(m_loop.RunUntil([&] { return m_view.progress.size() > 3; }, 10s));
     NotifyRecord rec;
-    make_notify_record(rec, m_hub.m_hMainWnd, CMY_MESSAGE_105, nullptr, 0);
+    make_notify_record(rec, m_hub.MainWindow(), CMY_MESSAGE_105, nullptr, 0);
     m_hub.OnNotify(rec);  // a button pressed while the download runs
     m_hub.QueueTransfer(kTransferPicture, WriteFile("two.bin", second), 2);
-    ASSERT_TRUE(m_loop.RunUntil(
-        [&] {
-            return std::count(m_view.transferTexts.begin(), m_view.transferTexts.end(),
-                              "dwonload picture ok") == 2;
-        },
-        60s));
+    ASSERT_TRUE(m_loop.RunUntil([&] { return m_view.ends.size() == 2; }, 60s));
+    EXPECT_TRUE(m_view.ends[0].ok());
+    EXPECT_TRUE(m_view.ends[1].ok());
+    EXPECT_EQ(
+        std::count(m_view.transferTexts.begin(), m_view.transferTexts.end(), "dwonload picture ok"),
+        2);
     const auto state = m_device->State();
     EXPECT_EQ(state.pictures.at(1), first);
     EXPECT_EQ(state.pictures.at(2), second);
@@ -227,7 +246,17 @@ TEST_P(Download, OneShotCommandsAndNewRequestsDuringADownload) {
 
 TEST_P(Download, AnUnplugInTheMiddleEndsInFailureWithoutAHang) {
     m_device->UnplugAfterDataFrames(2);
-    Run(kTransferPicture, WriteFile("jpg.bin", pattern(2000)));
+    EXPECT_EQ(Run(kTransferPicture, WriteFile("jpg.bin", pattern(2000))).outcome,
+              TransferOutcome::NoReply);
+    EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
+}
+
+TEST_P(Download, StoppingTheHubEndsADownloadInProgressWithOneEnd) {
+    m_hub.QueueTransfer(kTransferPicture, WriteFile("jpg.bin", pattern(50000)), 1);
+    ASSERT_TRUE(m_loop.RunUntil([&] { return m_view.progress.size() > 3; }, 10s));
+    m_hub.Stop();
+    ASSERT_EQ(m_view.ends.size(), 1u);
+    EXPECT_EQ(m_view.ends[0].outcome, TransferOutcome::Stopped);
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
 }
 
@@ -235,9 +264,9 @@ TEST_P(Download, AStaleReplyIsNotTakenForTheStartFramesAnswer) {
     m_device->SetAnswerOneShots(true);
     m_device->DropReplies(1, /*after=*/1);  // the one-shot is answered, the start frame is not
     NotifyRecord rec;
-    make_notify_record(rec, m_hub.m_hMainWnd, CMY_MESSAGE_105, nullptr, 0);
+    make_notify_record(rec, m_hub.MainWindow(), CMY_MESSAGE_105, nullptr, 0);
     m_hub.OnNotify(rec);  // its answer arrives and nobody waits for it
-    m_loop.RunUntil([&] { return m_hub.m_rxReady.load() != 0; }, 2s);
+    m_loop.RunUntil([&] { return m_inside.link().m_rxReady.load() != 0; }, 2s);
     Run(kTransferPicture, WriteFile("jpg.bin", pattern(800)));
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
     EXPECT_EQ(Commands(), (Bytes{0x1C, 0xAA}));  // no data without the device's consent
