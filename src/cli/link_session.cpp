@@ -16,8 +16,8 @@
 namespace orvelo::cli {
 
 namespace {
-// The HID monitor looks at the interfaces about every 135 ms; a present device is taken on
-// its first look. This leaves room for a slow enumeration.
+// The HID monitor looks at the interfaces as soon as the link starts, so a present device is
+// taken at once. This leaves room for a slow enumeration.
 constexpr auto kHidConnectWait = std::chrono::milliseconds(1500);
 constexpr int kBarWidth = 30;
 }  // namespace

@@ -87,7 +87,6 @@ bool parse_number(const std::string& text, unsigned long max, unsigned long& val
 
 int run(int argc, char** argv) {
     GlobalOptions options;
-    set_trace_enabled(false);
     int i = 1;
     for (; i < argc; ++i) {
         const char* a = argv[i];

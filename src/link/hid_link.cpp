@@ -1,11 +1,11 @@
 #include "link/hid_link.h"
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
 
 #include "platform/event.h"
+#include "platform/trace.h"
 #include "platform/ui_loop.h"
 
 namespace orvelo {
@@ -160,7 +160,9 @@ size_t HidLink::CountHidInterfaces() {
 }
 
 void HidLink::MonitorLoop() {
-    int tick = 0;
+    // The first look comes at once: a device already plugged in is taken when the link
+    // starts, not a monitor period later. Then the monitor keeps its rhythm.
+    int tick = kTicksPerCount - 1;
     size_t lastCount = 0;
     for (;;) {
         if (++tick >= kTicksPerCount) {
@@ -184,6 +186,7 @@ void HidLink::MonitorLoop() {
             m_stopFlag.fetch_and(static_cast<uint8_t>(~1u));
             break;
         }
+        m_monitorSleeps.fetch_add(1);
         sleep_ms(kTickMs);
     }
     m_monitorEnded.store(true);
@@ -205,8 +208,7 @@ void HidLink::Enumerate() {
         m_devicePath = info.path;
         if (!Matches(info)) continue;
         if (taken == kHandleSlots) {
-            std::printf("HID: more than %zu devices, %s left out\r\n", kHandleSlots,
-                        info.path.c_str());
+            trace("HID: more than %zu devices, %s left out\r\n", kHandleSlots, info.path.c_str());
             continue;
         }
         uint32_t key = 0;

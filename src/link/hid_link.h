@@ -71,6 +71,8 @@ public:
 
     // Reports given up because the device did not take them in time or the write failed.
     uint64_t LostReports() const { return m_lostReports.load(); }
+    // Pauses the monitor has made between its looks at the interfaces so far.
+    uint64_t MonitorSleeps() const { return m_monitorSleeps.load(); }
 
 private:
     void MonitorLoop();
@@ -109,6 +111,7 @@ private:
     // a pass at its next look even though the interface count did not change.
     std::atomic<bool> m_passRequested{false};
     std::atomic<uint64_t> m_lostReports{0};
+    std::atomic<uint64_t> m_monitorSleeps{0};
     std::string m_devicePath;
     std::thread m_monitorThread;
     bool m_stopped = false;  // touched only by the thread that stops the link

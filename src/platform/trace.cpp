@@ -7,8 +7,10 @@
 namespace orvelo {
 
 namespace {
-std::atomic<bool> g_traceEnabled{true};
-}
+// Off unless a front end is asked for them (orvelo-cli --trace): a terminal or a benchmark's
+// output is no place for them.
+std::atomic<bool> g_traceEnabled{false};
+}  // namespace
 
 void set_trace_enabled(bool enabled) {
     g_traceEnabled = enabled;

@@ -1,6 +1,6 @@
-// Diagnostic lines ("CMY_MESSAGE_16\r\n", "aaaaa\r\n", ...) on standard output. The window has
-// no console, so they cost nothing there; the CLI keeps its output clean and turns them on
-// only with --trace.
+// Diagnostic lines ("CMY_MESSAGE_16\r\n", "aaaaa\r\n", ...) on standard output, off unless
+// asked for: orvelo-cli turns them on with --trace. Every program (the window, the benchmarks,
+// the tests) keeps its output clean otherwise.
 #pragma once
 
 namespace orvelo {

@@ -64,6 +64,24 @@ TEST_F(CliSend, PictureFailureExitsWith1AndSaysSo) {
     EXPECT_NE(r.out.find("dwonload picture fail"), std::string::npos) << r.out;
 }
 
+TEST_F(CliSend, AFailureIsPrintedOnceIntoALog) {
+    // Standard output is a pipe here, as when a script logs it.
+    device->SetRefuseStart(true);  // the firmware start frame goes unanswered
+    auto r = Cli({"send-firmware", Write("fw.lin", pattern(300))});
+    EXPECT_EQ(r.status, 1);
+    size_t count = 0;
+    for (size_t at = r.out.find("update fail"); at != std::string::npos;
+         at = r.out.find("update fail", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << r.out;
+    EXPECT_NE(r.err.find("did not answer"), std::string::npos) << r.err;
+
+    // A download that starts prints its start line and its outcome, once each.
+    r = Cli({"send-picture", "--slot", "1", Write("a.jpg", pattern(10))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "dwonload picture....\ndwonload picture fail\n");
+}
+
 TEST_F(CliSend, FirmwareGoesToItsLoadAddress) {
     const Bytes firmware = pattern(1234);
     const auto r = Cli({"send-firmware", Write("new.IMG", firmware)});

@@ -98,6 +98,27 @@ TEST(HidDeviceKey, FollowsTheSerialNumberWithThePassPosition) {
     }
 }
 
+TEST_F(HidLinkTest, APresentDeviceIsTakenOnTheFirstLookWithoutWaitingAMonitorPeriod) {
+    Plug("00000042");
+    // The monitor is held in its notification while this runs, so the count is that of the
+    // pass that took the device.
+    struct SleepCounter : NotifyTarget {
+        std::vector<uint64_t> sleepsAtConnect;
+        intptr_t OnNotify(const NotifyRecord& rec) override {
+            if (rec.code() == HID_NOTIFY_CONNECT && hid_link_object() != nullptr)
+                sleepsAtConnect.push_back(hid_link_object()->MonitorSleeps());
+            return 0;
+        }
+    } counter;
+    const WindowHandle window = register_window(&counter);
+    hid_link_enable(window, 1, kDeviceVendorId, kDeviceProductId, L"AAA");
+    EXPECT_TRUE(Serve([&] { return !counter.sleepsAtConnect.empty(); }));
+    ASSERT_FALSE(counter.sleepsAtConnect.empty());
+    EXPECT_EQ(counter.sleepsAtConnect[0], 0u);
+    hid_link_enable(window, 0, 0, 0, nullptr);
+    unregister_window(window);
+}
+
 TEST_F(HidLinkTest, ReportsArrivePaddedAndInputReachesTheUiThread) {
     auto device = Plug("00000042");
     Inbox inbox;
