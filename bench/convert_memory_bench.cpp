@@ -3,56 +3,21 @@
 // 280-megapixel greyscale JPEG made here with cjpeg. Target: convert at most 24 MB for both.
 //
 //   convert_memory_bench [FOLDER]   (FOLDER for the big JPEG, default: the system's temp folder)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace {
+
+using orvelo::bench::measure;
+using orvelo::bench::Measurement;
 
 constexpr long kTargetKb = 24 * 1024;
 constexpr unsigned kBigWidth = 20000;
 constexpr unsigned kBigHeight = 14000;  // 280 megapixels
-
-struct Measurement {
-    bool ok = false;
-    long maxRssKb = 0;
-    double seconds = 0;
-};
-
-// Runs the program with stdout and stderr thrown away; the child's own peak RSS comes back.
-Measurement measure(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Measurement m;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            m.maxRssKb = usage.ru_maxrss;
-        }
-    }
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
-}
 
 // A greyscale picture with gradients and edges, streamed row by row into cjpeg.
 bool make_big_jpeg(const std::string& path) {

@@ -1,5 +1,6 @@
 // Decoding the 12-megapixel phone photo at full size: orvelo's decoder beside libjpeg-turbo
-// (its default SIMD build, integer IDCT) decoding the same bytes in full, in the same run.
+// (its default SIMD build, integer IDCT) decoding the same bytes in full, in the same run;
+// and the same for a greyscale version of the photo that libjpeg-turbo makes at the start.
 // Both write RGB into a full-size buffer allocated once. Prints the ratio ours / libjpeg-turbo
 // of the fastest decode of each (thread CPU time), which other processes on a busy machine
 // disturb less than mean wall-clock time.
@@ -7,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -30,6 +32,59 @@ const std::vector<uint8_t>& picture_bytes() {
                                     std::istreambuf_iterator<char>()};
     }();
     return bytes;
+}
+
+// The photo's luminance as a greyscale baseline JPEG (quality 90), made with libjpeg-turbo.
+std::vector<uint8_t> make_greyscale(const std::vector<uint8_t>& colour) {
+    jpeg_decompress_struct in;
+    jpeg_error_mgr inErr;
+    in.err = jpeg_std_error(&inErr);
+    jpeg_create_decompress(&in);
+    jpeg_mem_src(&in, colour.data(), static_cast<unsigned long>(colour.size()));
+    jpeg_read_header(&in, TRUE);
+    in.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&in);
+    jpeg_compress_struct out;
+    jpeg_error_mgr outErr;
+    out.err = jpeg_std_error(&outErr);
+    jpeg_create_compress(&out);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&out, &buffer, &size);
+    out.image_width = in.output_width;
+    out.image_height = in.output_height;
+    out.input_components = 1;
+    out.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&out);
+    jpeg_set_quality(&out, 90, TRUE);
+    jpeg_start_compress(&out, TRUE);
+    std::vector<uint8_t> row(in.output_width);
+    while (in.output_scanline < in.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&in, rows, 1);
+        jpeg_write_scanlines(&out, rows, 1);
+    }
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_decompress(&in);
+    jpeg_finish_compress(&out);
+    jpeg_destroy_compress(&out);
+    std::vector<uint8_t> grey(buffer, buffer + size);
+    std::free(buffer);
+    return grey;
+}
+
+const std::vector<uint8_t>& greyscale_bytes() {
+    static const std::vector<uint8_t> bytes = make_greyscale(picture_bytes());
+    return bytes;
+}
+
+// The photo in colour (0) or greyscale (1).
+const std::vector<uint8_t>& bytes_of(int64_t kind) {
+    return kind == 0 ? picture_bytes() : greyscale_bytes();
+}
+
+const char* kind_name(int64_t kind) {
+    return kind == 0 ? "colour" : "greyscale";
 }
 
 std::map<std::string, double>& seconds_per_decode() {
@@ -72,13 +127,13 @@ double thread_seconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void record(const char* name, double seconds) {
+void record(const std::string& name, double seconds) {
     auto [it, added] = seconds_per_decode().emplace(name, seconds);
     if (!added && seconds < it->second) it->second = seconds;
 }
 
 void BM_OrveloDecode(benchmark::State& state) {
-    const auto& bytes = picture_bytes();
+    const auto& bytes = bytes_of(state.range(0));
     std::vector<uint8_t> rgb(size_t(4032) * 3024 * 3);
     std::vector<uint8_t> pool(orvelo::kJpegPoolSize);
     for (auto _ : state) {
@@ -92,12 +147,12 @@ void BM_OrveloDecode(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(rgb.data());
-        record("orvelo", thread_seconds() - start);
+        record(std::string("orvelo ") + kind_name(state.range(0)), thread_seconds() - start);
     }
 }
 
 void BM_LibjpegTurboDecode(benchmark::State& state) {
-    const auto& bytes = picture_bytes();
+    const auto& bytes = bytes_of(state.range(0));
     std::vector<uint8_t> rgb(size_t(4032) * 3024 * 3);
     for (auto _ : state) {
         const double start = thread_seconds();
@@ -122,12 +177,12 @@ void BM_LibjpegTurboDecode(benchmark::State& state) {
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         benchmark::DoNotOptimize(rgb.data());
-        record("libjpeg-turbo", thread_seconds() - start);
+        record(std::string("libjpeg-turbo ") + kind_name(state.range(0)), thread_seconds() - start);
     }
 }
 
-BENCHMARK(BM_OrveloDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LibjpegTurboDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OrveloDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -141,10 +196,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto& t = seconds_per_decode();
-    if (t.count("orvelo") && t.count("libjpeg-turbo"))
-        std::printf(
-            "fastest decode (CPU time): orvelo %.1f ms, libjpeg-turbo %.1f ms; ratio %.2f\n",
-            t.at("orvelo") * 1e3, t.at("libjpeg-turbo") * 1e3,
-            t.at("orvelo") / t.at("libjpeg-turbo"));
+    for (const char* kind : {"colour", "greyscale"}) {
+        const std::string ours = std::string("orvelo ") + kind;
+        const std::string peer = std::string("libjpeg-turbo ") + kind;
+        if (t.count(ours) && t.count(peer))
+            std::printf(
+                "fastest %s decode (CPU time): orvelo %.1f ms, libjpeg-turbo %.1f ms; "
+                "ratio %.2f\n",
+                kind, t.at(ours) * 1e3, t.at(peer) * 1e3, t.at(ours) / t.at(peer));
+    }
     return 0;
 }

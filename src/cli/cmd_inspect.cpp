@@ -80,14 +80,24 @@ int inspect_gif(const InspectArgs& a, const unsigned char* head) {
     return kExitOk;
 }
 
-// A binary PPM, replaced whole or not at all so that a failure leaves an earlier dump intact.
-bool write_ppm_atomically(const std::string& path, const JpegPicture& p, std::string& error) {
+// The decoded picture as a binary PPM, streamed row by row while it is decoded, and replaced
+// whole or not at all so that a failure leaves an earlier dump intact. `decoded` says whether
+// `p` tells how the picture decodes: not when the output could not even be created or a
+// write failed half-way.
+bool write_ppm_atomically(const InspectArgs& a, JpegPicture& p, bool& openFailed, bool& decoded,
+                          std::string& error) {
     return replace_file_atomically(
-        path,
+        a.dump,
         [&](std::FILE* f, std::string& why) {
-            std::fprintf(f, "P6\n%u %u\n255\n", p.width, p.height);
-            if (std::fwrite(p.rgb.data(), 1, p.rgb.size(), f) == p.rgb.size()) return true;
-            why = std::strerror(errno);
+            std::string writeError;
+            p = jpeg_decode_file_to_ppm(a.picture, f, openFailed, writeError);
+            // A picture that cannot be opened is reported by the plain decode after this.
+            decoded = !openFailed && writeError.empty();
+            if (openFailed) return false;
+            if (p.result == DEC_OK) return true;
+            why = "cannot write " + a.dump + ": " +
+                  (writeError.empty() ? std::string(jpeg_result_text(p.result, p.refusal))
+                                      : writeError);
             return false;
         },
         error);
@@ -95,7 +105,12 @@ bool write_ppm_atomically(const std::string& path, const JpegPicture& p, std::st
 
 int inspect_jpeg(const InspectArgs& a) {
     bool openFailed = false;
-    const JpegPicture p = jpeg_decode_file(a.picture, 0, openFailed, !a.dump.empty());
+    JpegPicture p;
+    bool decoded = false;
+    bool dumped = false;
+    std::string dumpError;
+    if (!a.dump.empty()) dumped = write_ppm_atomically(a, p, openFailed, decoded, dumpError);
+    if (!decoded) p = jpeg_decode_file(a.picture, 0, openFailed, false);
     if (openFailed) return report_error("cannot read " + a.picture + ": " + std::strerror(errno));
     const JpegHeaderInfo& h = p.header;
     if (h.refusal == JpegRefusal::NotJpeg) {
@@ -124,8 +139,7 @@ int inspect_jpeg(const InspectArgs& a) {
         return kExitFailed;
     }
     if (!a.dump.empty()) {
-        std::string error;
-        if (!write_ppm_atomically(a.dump, p, error)) return report_error(error);
+        if (!dumped) return report_error(dumpError);
         print_field("written:", a.dump);
     }
     return kExitOk;

@@ -38,6 +38,10 @@ void mcu_colour_portable(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHei
     }
 }
 
+void grey_colour_portable(const uint8_t* luma, uint8_t* out) {
+    for (int i = 0; i < 64; ++i, out += 3) out[0] = out[1] = out[2] = luma[i];
+}
+
 #if ORVELO_COLOUR_AVX2
 
 namespace {
@@ -148,6 +152,32 @@ ORVELO_AVX2 void mcu_colour_avx2(const uint8_t* luma, unsigned mcuWidth, unsigne
     }
 }
 
+// pshufb masks that repeat each of 16 bytes three times: kTriple[chunk] gives output bytes
+// 16 chunk .. 16 chunk + 15 of the 48.
+constexpr auto kTriple = [] {
+    std::array<std::array<uint8_t, 16>, 3> m{};
+    for (unsigned chunk = 0; chunk < 3; ++chunk)
+        for (unsigned j = 0; j < 16; ++j) m[chunk][j] = uint8_t((16 * chunk + j) / 3);
+    return m;
+}();
+
+// Each sample three times, 16 pixels (48 bytes) at a time.
+ORVELO_AVX2 void grey_colour_avx2(const uint8_t* luma, uint8_t* out) {
+    const auto mask = [](unsigned chunk) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTriple[chunk].data()));
+    };
+    const __m128i m0 = mask(0);
+    const __m128i m1 = mask(1);
+    const __m128i m2 = mask(2);
+    for (int i = 0; i < 64; i += 16, out += 48) {
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + i));
+        auto* dst = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(dst, _mm_shuffle_epi8(y, m0));
+        _mm_storeu_si128(dst + 1, _mm_shuffle_epi8(y, m1));
+        _mm_storeu_si128(dst + 2, _mm_shuffle_epi8(y, m2));
+    }
+}
+
 }  // namespace
 
 McuColourFn best_mcu_colour() {
@@ -156,10 +186,20 @@ McuColourFn best_mcu_colour() {
     return best;
 }
 
+GreyColourFn best_grey_colour() {
+    static const GreyColourFn best =
+        __builtin_cpu_supports("avx2") ? grey_colour_avx2 : grey_colour_portable;
+    return best;
+}
+
 #else
 
 McuColourFn best_mcu_colour() {
     return mcu_colour_portable;
+}
+
+GreyColourFn best_grey_colour() {
+    return grey_colour_portable;
 }
 
 #endif

@@ -33,4 +33,10 @@ McuColourFn best_mcu_colour();
 void mcu_colour_portable(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
                          const uint8_t* cb, const uint8_t* cr, uint8_t* out);
 
+// The 64 pixels of a greyscale MCU (one block) as packed RGB rows, R = G = B = Y.
+using GreyColourFn = void (*)(const uint8_t* luma, uint8_t* out);
+
+GreyColourFn best_grey_colour();
+void grey_colour_portable(const uint8_t* luma, uint8_t* out);
+
 }  // namespace orvelo::jpeg_detail

@@ -305,13 +305,24 @@ JpegResult take_restart_marker(JpegDecoder& d, Bits& bits, unsigned sequence) {
     return DEC_OK;
 }
 
+// The fastest colour conversions of this processor, chosen once per picture.
+struct Converters {
+    McuColourFn colour;
+    GreyColourFn grey;
+};
+
 // RGB of the top-left `cols` x `rows` pixels of the MCU, packed row after row.
-void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, McuColourFn colour,
+void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, const Converters& conv,
                     uint8_t* out) {
     const unsigned mx = 8u * d.mcuWidth;
     const unsigned my = 8u * d.mcuHeight;
     const uint8_t* luma = d.mcuBuffer;
     if (d.components == 1) {
+        if (cols == mx) {
+            // Whole rows of the one block, as for colour below.
+            conv.grey(luma, out);
+            return;
+        }
         for (unsigned py = 0; py < rows; ++py) {
             for (unsigned px = 0; px < cols; ++px) {
                 const uint8_t y = luma[(py % 8) * 8 + px % 8];
@@ -327,7 +338,7 @@ void convert_region(const JpegDecoder& d, unsigned cols, unsigned rows, McuColou
     const uint8_t* cr = cb + 64;
     if (cols == mx) {
         // Whole rows: the rows below `rows` are converted too and simply not emitted.
-        colour(luma, d.mcuWidth, d.mcuHeight, cb, cr, out);
+        conv.colour(luma, d.mcuWidth, d.mcuHeight, cb, cr, out);
         return;
     }
     ChromaOffsets o;
@@ -381,7 +392,8 @@ void trim_rows(uint8_t* px, unsigned stride, unsigned cols, unsigned rows) {
         std::memmove(px + row * cols * 3, px + row * stride * 3, cols * 3);
 }
 
-JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, McuColourFn colour, uint32_t x, uint32_t y) {
+JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, const Converters& conv, uint32_t x,
+                      uint32_t y) {
     const unsigned scale = d.scale;
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
@@ -394,9 +406,9 @@ JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, McuColourFn colour, uint3
     rect.top = uint16_t(y >> scale);
     rect.bottom = uint16_t(rect.top + ry - 1);
     if (scale == 0) {
-        convert_region(d, rx, ry, colour, d.work);
+        convert_region(d, rx, ry, conv, d.work);
     } else if (scale < 3) {
-        convert_region(d, mx, my, colour, d.work);
+        convert_region(d, mx, my, conv, d.work);
         shrink_in_place(d.work, mx, my, scale);
         trim_rows(d.work, mx >> scale, rx, ry);
     } else {
@@ -422,7 +434,7 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
     const uint32_t my = 8u * d.mcuHeight;
     std::memset(d.coefficients, 0, (lumaBlocks + 2) * 64 * sizeof(int32_t));
     const IdctFn idct = best_idct();
-    const McuColourFn colour = best_mcu_colour();
+    const Converters conv{best_mcu_colour(), best_grey_colour()};
     Bits bits{0, 0};
     unsigned sinceRestart = 0;
     unsigned sequence = 0;
@@ -438,7 +450,7 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
                 }
             }
             if (r == DEC_OK) r = decode_mcu(d, bits, idct);
-            if (r == DEC_OK) r = output_mcu(d, emit, colour, x, y);
+            if (r == DEC_OK) r = output_mcu(d, emit, conv, x, y);
             if (r != DEC_OK) {
                 d.bitBuffer = bits.buffer;
                 d.bitCount = bits.count;

@@ -1,5 +1,6 @@
 #include "picture/jpeg_picture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -88,6 +89,14 @@ JpegHeaderInfo header_info(const JpegDecoder& d, JpegResult result) {
     return h;
 }
 
+// A PPM stream instead of a picture in memory: one row of MCUs is gathered in `band` and
+// written out as soon as its last MCU arrives.
+struct PpmStream {
+    std::FILE* out;
+    std::string& writeError;
+    std::vector<uint8_t> band;
+};
+
 // The decoder's device: where the input comes from and where the MCUs go. The picture grows
 // by whole rows as they arrive.
 struct DecodeContext {
@@ -95,6 +104,7 @@ struct DecodeContext {
     void* input;
     JpegPicture* picture;
     bool keepPixels;
+    PpmStream* ppm;  // null: no stream
 };
 
 unsigned context_read(JpegDecoder* d, uint8_t* buffer, unsigned count) {
@@ -102,13 +112,36 @@ unsigned context_read(JpegDecoder* d, uint8_t* buffer, unsigned count) {
     return ctx.readInput(ctx.input, buffer, count);
 }
 
+// Every MCU of a row shares the row's top edge, so the band is addressed from there; it is
+// allocated when the first MCU arrives, not on the word of the headers alone.
+int stream_ppm_rows(PpmStream& ppm, const JpegDecoder& d, uint32_t width, const uint8_t* pixels,
+                    const JpegRect& rect) {
+    const size_t stride = size_t(width) * 3;
+    const unsigned bandRows = 8u * d.mcuHeight;
+    if (unsigned(rect.bottom - rect.top) >= bandRows) return 0;
+    if (ppm.band.empty()) ppm.band.resize(stride * bandRows);
+    const size_t cols = size_t(rect.right - rect.left + 1) * 3;
+    uint8_t* dst = ppm.band.data() + size_t(rect.left) * 3;
+    for (unsigned y = rect.top; y <= rect.bottom; ++y, dst += stride, pixels += cols)
+        std::memcpy(dst, pixels, cols);
+    if (rect.right + 1u != width) return 1;
+    const size_t bytes = size_t(rect.bottom - rect.top + 1) * stride;
+    if (std::fwrite(ppm.band.data(), 1, bytes, ppm.out) != bytes) {
+        ppm.writeError = std::strerror(errno);
+        return 0;
+    }
+    return 1;
+}
+
 int context_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& rect) {
-    JpegPicture& p = *static_cast<DecodeContext*>(d->device)->picture;
+    auto& ctx = *static_cast<DecodeContext*>(d->device);
+    JpegPicture& p = *ctx.picture;
     if (rect.right >= p.width || rect.bottom >= p.height || rect.left > rect.right ||
         rect.top > rect.bottom)
         return 0;
+    if (ctx.ppm != nullptr && !stream_ppm_rows(*ctx.ppm, *d, p.width, pixels, rect)) return 0;
     if (rect.right + 1u == p.width) p.rowsDecoded = rect.bottom + 1u;
-    if (!static_cast<DecodeContext*>(d->device)->keepPixels) return 1;
+    if (!ctx.keepPixels) return 1;
     const size_t stride = size_t(p.width) * 3;
     const size_t needed = (size_t(rect.bottom) + 1) * stride;
     if (p.rgb.size() < needed) {
@@ -141,7 +174,13 @@ JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
     if (picture.result == DEC_OK) {
         picture.width = uint32_t(d.width) >> (scale & 3);
         picture.height = uint32_t(d.height) >> (scale & 3);
-        picture.result = jpeg_decoder_decode(&d, context_emit, scale);
+        if (ctx.ppm != nullptr &&
+            std::fprintf(ctx.ppm->out, "P6\n%u %u\n255\n", picture.width, picture.height) < 0) {
+            ctx.ppm->writeError = std::strerror(errno);
+            picture.result = DEC_INTERRUPTED;
+        } else {
+            picture.result = jpeg_decoder_decode(&d, context_emit, scale);
+        }
     }
     picture.refusal = picture.result == DEC_OK ? JpegRefusal::None : d.refusal;
     return picture;
@@ -151,13 +190,13 @@ JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
 
 JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size) {
     JpegMemoryInput in{data, size, 0};
-    DecodeContext ctx{memory_read, &in, nullptr, true};
+    DecodeContext ctx{memory_read, &in, nullptr, true, nullptr};
     return read_header_with(ctx);
 }
 
 JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale) {
     JpegMemoryInput in{data, size, 0};
-    DecodeContext ctx{memory_read, &in, nullptr, true};
+    DecodeContext ctx{memory_read, &in, nullptr, true, nullptr};
     return decode_with(ctx, scale);
 }
 
@@ -167,7 +206,7 @@ JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed) 
     openFailed = !f;
     if (!f) return {};
     in.file = f.get();
-    DecodeContext ctx{file_read, &in, nullptr, false};
+    DecodeContext ctx{file_read, &in, nullptr, false, nullptr};
     return read_header_with(ctx);
 }
 
@@ -178,8 +217,20 @@ JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openF
     openFailed = !f;
     if (!f) return {};
     in.file = f.get();
-    DecodeContext ctx{file_read, &in, nullptr, keepPixels};
+    DecodeContext ctx{file_read, &in, nullptr, keepPixels, nullptr};
     return decode_with(ctx, scale);
+}
+
+JpegPicture jpeg_decode_file_to_ppm(const std::string& path, std::FILE* out, bool& openFailed,
+                                    std::string& writeError) {
+    FileInput in{nullptr, 0};
+    FileHandle f = open_file(path, in.size);
+    openFailed = !f;
+    if (!f) return {};
+    in.file = f.get();
+    PpmStream ppm{out, writeError, {}};
+    DecodeContext ctx{file_read, &in, nullptr, false, &ppm};
+    return decode_with(ctx, 0);
 }
 
 }  // namespace orvelo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,13 @@ JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale);
 JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed);
 JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed,
                              bool keepPixels = true);
+
+// The JPEG file at `path` decoded at full size into `out` as a binary PPM: the header first,
+// then each row of MCUs as soon as it is complete, so that memory grows with the picture's
+// width only, never with its height. The result is what jpeg_decode_file gives without
+// pixels. A failed write ends the decoding with DEC_INTERRUPTED and `writeError` in words;
+// unless the result is DEC_OK, what `out` holds is incomplete.
+JpegPicture jpeg_decode_file_to_ppm(const std::string& path, std::FILE* out, bool& openFailed,
+                                    std::string& writeError);
 
 }  // namespace orvelo

@@ -1,5 +1,8 @@
 // orvelo-cli inspect as a user runs it: the report, the exit status and the PPM dump.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,9 @@
 #include <string>
 
 #include "picture/jpeg_picture.h"
+#include "picture/tiny_jpeg.h"
+
+extern char** environ;
 
 namespace {
 
@@ -29,6 +35,29 @@ CliRun run_cli(const std::string& args) {
     const int raw = pclose(p);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+// Peak memory (max RSS, kB) of an orvelo-cli process, its output thrown away; -1 when it fails.
+long cli_peak_memory_kb(const std::vector<std::string>& cliArgs) {
+    std::vector<std::string> argv = {ORVELO_CLI};
+    argv.insert(argv.end(), cliArgs.begin(), cliArgs.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    long peak = -1;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            peak = usage.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return peak;
 }
 
 std::string picture(const std::string& rel) {
@@ -94,6 +123,27 @@ TEST_F(InspectCommand, DumpWritesTheDecodedPictureAsPpm) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                             std::filesystem::directory_iterator()),
               1);  // no temporary left behind
+}
+
+// The dump goes out row by row as the picture is decoded: a tall picture whose PPM is 61 MB
+// takes about as much memory as inspecting it without a dump, not the whole picture.
+TEST_F(InspectCommand, DumpMemoryGrowsWithTheWidthNotTheHeight) {
+    constexpr uint16_t kWidth = 512, kHeight = 40000;
+    const auto tall = dir_ / "tall.jpg";
+    const std::vector<uint8_t> bytes =
+        orvelo::test::TinyJpegWriter::striped_greyscale(kWidth, kHeight);
+    std::ofstream(tall, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const auto out = dir_ / "tall.ppm";
+    const long plain = cli_peak_memory_kb({"inspect", tall.string()});
+    const long dumped = cli_peak_memory_kb({"inspect", tall.string(), "--dump", out.string()});
+    ASSERT_GT(plain, 0);
+    ASSERT_GT(dumped, 0);
+    EXPECT_EQ(std::filesystem::file_size(out),
+              std::string("P6\n512 40000\n255\n").size() + size_t(kWidth) * kHeight * 3);
+    const long pictureKb = long(kWidth) * kHeight * 3 / 1024;
+    EXPECT_LT(dumped - plain, pictureKb / 8)
+        << "peak " << dumped << " kB, without the dump " << plain << " kB";
 }
 
 TEST_F(InspectCommand, DumpOfAPictureThatCannotBeDecodedFailsAndKeepsTheOldFile) {

@@ -357,6 +357,14 @@ TEST(JpegKernels, EveryImplementationGivesTheSameBytes) {
                 ASSERT_EQ(0, std::memcmp(fast, plain, 64 * w * h * 3)) << w << "x" << h;
             }
         }
+        uint8_t fast[64 * 3];
+        uint8_t plain[64 * 3];
+        jpeg_detail::best_grey_colour()(samples, fast);
+        jpeg_detail::grey_colour_portable(samples, plain);
+        ASSERT_EQ(0, std::memcmp(fast, plain, sizeof fast)) << "greyscale";
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE(plain[3 * i] == samples[i] && plain[3 * i + 1] == samples[i] &&
+                        plain[3 * i + 2] == samples[i]);
     }
 }
 
