@@ -1,17 +1,21 @@
 // orvelo-cli convert: a picture into the device's picture file "jpg.bin", with PNG previews of
 // what the device will show.
-#include <algorithm>
-#include <cctype>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/outputs.h"
 #include "cli/png_writer.h"
 #include "picture/atomic_file.h"
 #include "picture/gif_renderer.h"
+#include "picture/jpeg_encoder.h"
 #include "picture/picture_conversion.h"
 #include "platform/trace.h"
 
@@ -19,24 +23,18 @@ namespace orvelo::cli {
 
 namespace {
 
-enum class PictureKind { Jpeg, Gif, Other };
+namespace fs = std::filesystem;
+
+constexpr const char* kDelaysName = "delays.txt";
 
 struct ConvertOptions {
     std::string picture;
     std::string output = kPictureFileName;
     std::string preview;    // PNG of the 160 x 128 canvas; empty for none
     std::string framesDir;  // GIF only: every frame as PNG, and the delays
-};
 
-// The extension decides, in any letter case, as on the picture page.
-PictureKind kind_of(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (ext == ".JPG" || ext == ".JPEG") return PictureKind::Jpeg;
-    if (ext == ".GIF") return PictureKind::Gif;
-    return PictureKind::Other;
-}
+    std::vector<OutputName> outputs() const { return {{"-o", output}, {"--preview", preview}}; }
+};
 
 // Gives kExitOk when the arguments are usable, else the usage error's exit code.
 int parse_options(const Args& args, ConvertOptions& o) {
@@ -60,12 +58,94 @@ int parse_options(const Args& args, ConvertOptions& o) {
     }
     if (o.picture.empty())
         return usage_error("convert needs a picture (a .jpg, .jpeg or .gif file)");
+    if (!o.framesDir.empty() && picture_kind(o.picture) == PictureKind::kJpeg)
+        return usage_error("--frames is for GIF pictures");
+    return kExitOk;
+}
+
+std::string frame_name(size_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04zu.png", number);
+    return name;
+}
+
+// The number of a frame file this command writes ("frame-0007.png" is 7); 0 for any other name.
+size_t frame_number(const std::string& name) {
+    constexpr size_t kPrefix = 6, kSuffix = 4;  // "frame-", ".png"
+    if (name.size() <= kPrefix + kSuffix || name.compare(0, kPrefix, "frame-") != 0 ||
+        name.compare(name.size() - kSuffix, kSuffix, ".png") != 0)
+        return 0;
+    size_t number = 0;
+    for (size_t i = kPrefix; i < name.size() - kSuffix; ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 100000000) return 0;
+        number = number * 10 + static_cast<size_t>(name[i] - '0');
+    }
+    return number != 0 && frame_name(number) == name ? number : 0;
+}
+
+bool is_ours_in_frames(const std::string& name) {
+    return name == kDelaysName || frame_number(name) != 0;
+}
+
+std::string folder_of(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Files that --frames writes must be neither the picture nor another output.
+int check_frames_names(const ConvertOptions& o) {
+    if (o.framesDir.empty()) return kExitOk;
+    const std::string words = "--frames '" + o.framesDir + "'";
+    for (const OutputName& out : o.outputs()) {
+        if (out.name.empty() || out.name == kStandardOutputName) continue;
+        if (is_ours_in_frames(fs::path(out.name).filename().string()) &&
+            names_same_file(folder_of(out.name), o.framesDir))
+            return usage_error(out.option + " '" + out.name + "' is one of the files that " +
+                               words + " writes");
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(o.framesDir, ec)) {
+        if (!is_ours_in_frames(entry.path().filename().string())) continue;
+        const std::string path = entry.path().string();
+        if (names_same_file(path, o.picture))
+            return usage_error(words + ": '" + path +
+                               "' is the picture itself, which would be overwritten");
+        for (const OutputName& out : o.outputs()) {
+            if (!out.name.empty() && out.name != kStandardOutputName &&
+                names_same_file(path, out.name))
+                return usage_error(out.option + " '" + out.name + "' is one of the files that " +
+                                   words + " writes");
+        }
+    }
+    return kExitOk;
+}
+
+// --frames names a folder that exists or can be made, and that takes new files.
+int check_frames_place(const ConvertOptions& o) {
+    if (o.framesDir.empty()) return kExitOk;
+    const std::string words = "--frames '" + o.framesDir + "'";
+    std::error_code ec;
+    fs::path existing = o.framesDir;
+    while (!fs::exists(existing, ec) && existing.has_parent_path() &&
+           existing.parent_path() != existing)
+        existing = existing.parent_path();
+    if (!fs::exists(existing, ec)) existing = ".";
+    const bool made = existing == fs::path(o.framesDir);
+    if (!fs::is_directory(existing, ec)) {
+        return report_error(made ? words + " is not a folder"
+                                 : "cannot make the folder " + words + ": '" + existing.string() +
+                                       "' is not a folder");
+    }
+    if (::access(existing.c_str(), W_OK) != 0)
+        return report_error((made ? "cannot write in the folder " : "cannot make the folder ") +
+                            words + ": " + std::strerror(errno));
     return kExitOk;
 }
 
 std::string file_size_text(const std::string& path) {
+    if (path == kStandardOutputName) return {};
     std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
+    const auto size = fs::file_size(path, ec);
     return ec ? std::string() : " (" + std::to_string(size) + " bytes)";
 }
 
@@ -77,28 +157,49 @@ void trace_jpeg_header(const ConversionResult& r) {
     trace(",%d\r\n", static_cast<int>(r.poolUsed));
 }
 
-int write_preview(const std::string& path, const PictureCanvas& canvas) {
+int write_preview(const ConvertOptions& o, const PictureCanvas& canvas, std::FILE* report) {
     std::string error;
-    if (!write_canvas_png(path, canvas, error))
+    if (!write_canvas_png(o.preview, canvas, error))
         return report_error("the preview could not be written: " + error);
-    std::printf("preview: %s\n", path.c_str());
+    std::fprintf(report, "preview: %s\n", output_words(o.preview).c_str());
     return kExitOk;
 }
 
-int convert_jpeg(const ConvertOptions& o) {
-    if (!o.framesDir.empty()) return usage_error("--frames is for GIF pictures");
-    PictureState page;
-    const ConversionResult r = convert_jpeg_picture(page, o.picture, o.output);
+int convert_jpeg(const ConvertOptions& o, std::FILE* report) {
+    auto canvas = std::make_unique<PictureCanvas>();
+    const ConversionResult r = decode_jpeg_to_canvas(o.picture, *canvas);
     if (r.width != 0 && !r.sampling.empty()) trace_jpeg_header(r);
     if (!r.ok) return report_error(o.picture + ": " + r.reason);
-    std::printf("%s: JPEG %u x %u, %s, stretched to 160 x 128 -> %s%s\n", o.picture.c_str(),
-                r.width, r.height, r.sampling.c_str(), o.output.c_str(),
-                file_size_text(o.output).c_str());
-    return o.preview.empty() ? kExitOk : write_preview(o.preview, page.snapshot());
+    std::string error;
+    const AtomicWriteFn encode = [&canvas](std::FILE* file, std::string& why) {
+        return encode_canvas_jpeg_stream(file, *canvas, why);
+    };
+    if (!write_output(o.output, encode, error)) return report_error(o.picture + ": " + error);
+    std::fprintf(report, "%s: JPEG %u x %u, %s, stretched to 160 x 128 -> %s%s\n",
+                 o.picture.c_str(), r.width, r.height, r.sampling.c_str(),
+                 output_words(o.output).c_str(), file_size_text(o.output).c_str());
+    return o.preview.empty() ? kExitOk : write_preview(o, *canvas, report);
+}
+
+// Frames of an earlier run beyond this run's last would pass for part of this GIF.
+bool remove_stale_frames(const std::string& folder, size_t frames, std::string& error) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (frame_number(entry.path().filename().string()) <= frames) continue;
+        const fs::file_status st = entry.symlink_status(ec);
+        if (!fs::is_regular_file(st) && !fs::is_symlink(st)) continue;
+        if (!fs::remove(entry.path(), ec)) {
+            error = "cannot remove the old frame '" + entry.path().string() + "': " + ec.message();
+            return false;
+        }
+    }
+    if (ec) error = "cannot read the folder '" + folder + "': " + ec.message();
+    return !ec;
 }
 
 // Plays the GIF once as the preview does, writing every frame when asked to; gives the number
-// of frames and leaves the first in `first`.
+// of frames and leaves the first in `first`. The frames are written plainly and flushed to the
+// disk together at the end: they are for looking at, not the device's file.
 int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesDir,
                     PictureCanvas& first, size_t& frames) {
     auto renderer = std::make_unique<GifRenderer>();
@@ -107,34 +208,43 @@ int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesD
     renderer->read_header(data.data(), data.size());
     std::string delays = "# frame, delay in hundredths of a second\n";
     uint16_t delay = 0;
+    std::string error;
     for (frames = 0; renderer->next_frame(0, 0, delay) == 0; ++frames) {
         if (frames == 0) first = *canvas;
         if (framesDir.empty()) continue;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04zu.png", frames + 1);
-        std::string error;
-        if (!write_canvas_png((std::filesystem::path(framesDir) / name).string(), *canvas, error))
+        const std::string name = frame_name(frames + 1);
+        if (!write_canvas_png((fs::path(framesDir) / name).string(), *canvas, error,
+                              OutputSync::kPlain))
             return report_error("the frames could not be written: " + error);
-        delays += std::string(name) + " " + std::to_string(delay) + "\n";
+        delays += name + " " + std::to_string(delay) + "\n";
     }
     if (framesDir.empty()) return kExitOk;
-    std::string error;
-    const std::string list = (std::filesystem::path(framesDir) / "delays.txt").string();
-    if (!replace_file_atomically(list, reinterpret_cast<const uint8_t*>(delays.data()),
-                                 delays.size(), error))
+    const AtomicWriteFn writeDelays = [&delays](std::FILE* file, std::string& why) {
+        if (std::fwrite(delays.data(), 1, delays.size(), file) == delays.size()) return true;
+        why = std::strerror(errno);
+        return false;
+    };
+    if (!replace_file_atomically((fs::path(framesDir) / kDelaysName).string(), writeDelays, error,
+                                 OutputSync::kPlain))
         return report_error("the list of delays could not be written: " + error);
-    std::printf("frames: %zu PNG files and delays.txt in %s\n", frames, framesDir.c_str());
+    if (!remove_stale_frames(framesDir, frames, error) || !sync_folder_contents(framesDir, error))
+        return report_error("the frames could not be written: " + error);
     return kExitOk;
 }
 
-int convert_gif(const ConvertOptions& o) {
+int convert_gif(const ConvertOptions& o, std::FILE* report) {
     std::vector<uint8_t> data;
     ConversionResult r = read_gif_picture(o.picture, data);
     if (!r.ok) return report_error(o.picture + ": " + r.reason);
-    if (!replace_file_atomically(o.output, data.data(), data.size(), r.reason))
-        return report_error(o.picture + ": " + r.reason);
-    std::printf("%s: GIF %u x %u, copied unchanged -> %s%s\n", o.picture.c_str(), r.width, r.height,
-                o.output.c_str(), file_size_text(o.output).c_str());
+    const AtomicWriteFn copy = [&data](std::FILE* file, std::string& why) {
+        if (std::fwrite(data.data(), 1, data.size(), file) == data.size()) return true;
+        why = std::strerror(errno);
+        return false;
+    };
+    std::string error;
+    if (!write_output(o.output, copy, error)) return report_error(o.picture + ": " + error);
+    std::fprintf(report, "%s: GIF %u x %u, copied unchanged -> %s%s\n", o.picture.c_str(), r.width,
+                 r.height, output_words(o.output).c_str(), file_size_text(o.output).c_str());
     if (r.width != kCanvasWidth || r.height != kCanvasHeight) {
         std::fprintf(stderr,
                      "orvelo-cli: warning: the GIF's screen is %u x %u; the device shows 160 x 128 "
@@ -142,15 +252,18 @@ int convert_gif(const ConvertOptions& o) {
                      r.width, r.height);
     }
     std::error_code ec;
-    if (!o.framesDir.empty() && !std::filesystem::is_directory(o.framesDir, ec) &&
-        !std::filesystem::create_directories(o.framesDir, ec))
-        return report_error("cannot create the folder '" + o.framesDir + "': " + ec.message());
+    if (!o.framesDir.empty() && !fs::is_directory(o.framesDir, ec) &&
+        !fs::create_directories(o.framesDir, ec))
+        return report_error("cannot make the folder '" + o.framesDir + "': " + ec.message());
 
     auto first = std::make_unique<PictureCanvas>();
     size_t frames = 0;
     if (const int status = play_gif_frames(data, o.framesDir, *first, frames); status != kExitOk)
         return status;
-    return o.preview.empty() ? kExitOk : write_preview(o.preview, *first);
+    if (!o.framesDir.empty())
+        std::fprintf(report, "frames: %zu PNG files and %s in %s\n", frames, kDelaysName,
+                     o.framesDir.c_str());
+    return o.preview.empty() ? kExitOk : write_preview(o, *first, report);
 }
 
 }  // namespace
@@ -158,15 +271,23 @@ int convert_gif(const ConvertOptions& o) {
 int cmd_convert(const GlobalOptions&, const Args& args) {
     ConvertOptions o;
     if (const int status = parse_options(args, o); status != kExitOk) return status;
-    switch (kind_of(o.picture)) {
-        case PictureKind::Jpeg:
-            return convert_jpeg(o);
-        case PictureKind::Gif:
-            return convert_gif(o);
-        case PictureKind::Other:
+    for (const auto check :
+         {+[](const ConvertOptions& c) { return check_output_names(c.picture, c.outputs()); },
+          &check_frames_names,
+          +[](const ConvertOptions& c) { return check_output_places(c.outputs()); },
+          &check_frames_place}) {
+        if (const int status = check(o); status != kExitOk) return status;
+    }
+    std::FILE* report = report_stream(o.outputs());
+    switch (picture_kind(o.picture)) {
+        case PictureKind::kJpeg:
+            return convert_jpeg(o, report);
+        case PictureKind::kGif:
+            return convert_gif(o, report);
+        case PictureKind::kOther:
             break;
     }
-    return report_error(o.picture + ": not a picture the device takes (.jpg, .jpeg or .gif)");
+    return report_error(o.picture + ": " + classify_picture(o.picture).reason);
 }
 
 }  // namespace orvelo::cli

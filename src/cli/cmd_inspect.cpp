@@ -1,16 +1,16 @@
 // orvelo-cli inspect: what a user needs to know about a picture before converting it, and
 // optionally the decoded picture as a PPM file.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/outputs.h"
 #include "picture/atomic_file.h"
 #include "picture/jpeg_picture.h"
+#include "picture/picture_conversion.h"
 
 namespace orvelo::cli {
 
@@ -18,13 +18,18 @@ namespace {
 
 struct InspectArgs {
     std::string picture;
-    std::string dump;  // empty: no dump
+    std::string dump;  // empty: no dump; "-": standard output
 };
+
+// The report's lines: standard output, unless the dump goes there.
+std::FILE* g_report = stdout;
 
 int parse_inspect_args(const Args& args, InspectArgs& out) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--dump") {
-            if (i + 1 >= args.size()) return usage_error("--dump needs a file name, e.g. out.ppm");
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return usage_error(
+                    "--dump needs a file name, e.g. out.ppm (- for standard output)");
             out.dump = args[++i];
         } else if (args[i].rfind("--", 0) == 0) {
             return usage_error("unknown option '" + args[i] + "' for inspect");
@@ -38,18 +43,8 @@ int parse_inspect_args(const Args& args, InspectArgs& out) {
     return kExitOk;
 }
 
-// The first bytes of the file, to tell a GIF from everything else.
-bool read_head(const std::string& path, unsigned char (&head)[10], size_t& got) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    got = std::fread(head, 1, sizeof head, f);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 void print_field(const char* name, const std::string& value) {
-    std::printf("  %-18s %s\n", name, value.c_str());
+    std::fprintf(g_report, "  %-18s %s\n", name, value.c_str());
 }
 
 std::string process_name(JpegRefusal refusal) {
@@ -69,24 +64,27 @@ std::string process_name(JpegRefusal refusal) {
     }
 }
 
-int inspect_gif(const InspectArgs& a, const unsigned char* head) {
-    const unsigned width = head[6] | head[7] << 8;
-    const unsigned height = head[8] | head[9] << 8;
-    std::printf("%s\n", a.picture.c_str());
-    print_field("format:", std::string(reinterpret_cast<const char*>(head), 6));
-    print_field("size:", std::to_string(width) + " x " + std::to_string(height));
-    print_field("result:", "sent to the device as it is (GIF pictures are not converted)");
+// The GIF path's own check, the one that convert makes: header and first frame.
+int inspect_gif(const InspectArgs& a) {
+    std::vector<uint8_t> data;
+    const ConversionResult r = read_gif_picture(a.picture, data);
+    std::fprintf(g_report, "%s\n", a.picture.c_str());
+    print_field("format:", data.size() >= 6 ? std::string(data.begin(), data.begin() + 6) : "GIF");
+    if (r.width != 0 || r.height != 0)
+        print_field("size:", std::to_string(r.width) + " x " + std::to_string(r.height));
+    print_field("result:",
+                r.ok ? "sent to the device as it is (GIF pictures are not converted)" : r.reason);
     if (!a.dump.empty()) return report_error("--dump writes decoded JPEG pictures only");
-    return kExitOk;
+    return r.ok ? kExitOk : kExitFailed;
 }
 
 // The decoded picture as a binary PPM, streamed row by row while it is decoded, and replaced
-// whole or not at all so that a failure leaves an earlier dump intact. `decoded` says whether
+// whole or not at all so that a failure leaves an earlier dump intact ("-": standard output). `decoded` says whether
 // `p` tells how the picture decodes: not when the output could not even be created or a
 // write failed half-way.
 bool write_ppm_atomically(const InspectArgs& a, JpegPicture& p, bool& openFailed, bool& decoded,
                           std::string& error) {
-    return replace_file_atomically(
+    return write_output(
         a.dump,
         [&](std::FILE* f, std::string& why) {
             std::string writeError;
@@ -114,12 +112,12 @@ int inspect_jpeg(const InspectArgs& a) {
     if (openFailed) return report_error("cannot read " + a.picture + ": " + std::strerror(errno));
     const JpegHeaderInfo& h = p.header;
     if (h.refusal == JpegRefusal::NotJpeg) {
-        std::printf("%s\n", a.picture.c_str());
+        std::fprintf(g_report, "%s\n", a.picture.c_str());
         print_field("format:", "unknown");
         print_field("result:", "not a JPEG or GIF picture");
         return kExitFailed;
     }
-    std::printf("%s\n", a.picture.c_str());
+    std::fprintf(g_report, "%s\n", a.picture.c_str());
     print_field("format:", process_name(h.refusal));
     if (h.width != 0 || h.height != 0)
         print_field("size:", std::to_string(h.width) + " x " + std::to_string(h.height));
@@ -140,7 +138,7 @@ int inspect_jpeg(const InspectArgs& a) {
     }
     if (!a.dump.empty()) {
         if (!dumped) return report_error(dumpError);
-        print_field("written:", a.dump);
+        print_field("written:", output_words(a.dump));
     }
     return kExitOk;
 }
@@ -150,13 +148,19 @@ int inspect_jpeg(const InspectArgs& a) {
 int cmd_inspect(const GlobalOptions&, const Args& args) {
     InspectArgs a;
     if (int rc = parse_inspect_args(args, a); rc != kExitOk) return rc;
-    unsigned char head[10] = {};
-    size_t got = 0;
-    if (!read_head(a.picture, head, got))
-        return report_error("cannot read " + a.picture + ": " + std::strerror(errno));
-    if (got >= 10 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
-        return inspect_gif(a, head);
-    return inspect_jpeg(a);
+    const std::vector<OutputName> outputs = {{"--dump", a.dump}};
+    if (int rc = check_output_names(a.picture, outputs); rc != kExitOk) return rc;
+    if (int rc = check_output_places(outputs); rc != kExitOk) return rc;
+    g_report = report_stream(outputs);
+    // The same decision as convert's: the name chooses the path, a regular file only, and
+    // content of the other kind refused.
+    const ConversionResult c = classify_picture(a.picture);
+    if (!c.ok) {
+        std::fprintf(g_report, "%s\n", a.picture.c_str());
+        print_field("result:", c.reason);
+        return kExitFailed;
+    }
+    return c.kind == PictureKind::kGif ? inspect_gif(a) : inspect_jpeg(a);
 }
 
 }  // namespace orvelo::cli

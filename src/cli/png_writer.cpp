@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "picture/atomic_file.h"
+#include "cli/outputs.h"
 
 namespace orvelo::cli {
 
@@ -62,16 +62,21 @@ bool run_png_writer(std::FILE* file, const PictureCanvas& canvas, PngErrors& err
 
 }  // namespace
 
-bool write_canvas_png(const std::string& path, const PictureCanvas& canvas, std::string& error) {
-    return replace_file_atomically(
+bool write_canvas_png_stream(std::FILE* file, const PictureCanvas& canvas, std::string& error) {
+    PngErrors errors{};
+    if (run_png_writer(file, canvas, errors)) return true;
+    error = std::string("the PNG encoder failed: ") + errors.message;
+    return false;
+}
+
+bool write_canvas_png(const std::string& path, const PictureCanvas& canvas, std::string& error,
+                      OutputSync sync) {
+    return write_output(
         path,
         [&canvas](std::FILE* file, std::string& why) {
-            PngErrors errors{};
-            if (run_png_writer(file, canvas, errors)) return true;
-            why = std::string("the PNG encoder failed: ") + errors.message;
-            return false;
+            return write_canvas_png_stream(file, canvas, why);
         },
-        error);
+        error, sync);
 }
 
 }  // namespace orvelo::cli

@@ -10,6 +10,7 @@
 #include "picture/atomic_file.h"
 #include "picture/gif_renderer.h"
 #include "picture/picture_conversion.h"
+#include "picture/picture_file.h"
 #include "platform/process_flags.h"
 
 namespace orvelo {
@@ -17,7 +18,7 @@ namespace orvelo {
 namespace {
 
 // The download announces the picture's length in three bytes.
-constexpr long kLargestPicture = 0xFFFFFF;
+constexpr uint64_t kLargestPicture = 0xFFFFFF;
 // Before a pass starts again when the last one showed nothing or took no time at all, so that
 // a still picture or a GIF without a drawable frame does not keep a processor busy.
 constexpr int kIdlePassPauseMs = 100;
@@ -40,30 +41,22 @@ void sleep_unless_stopped(const PictureState& page, int ms) {
 }
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& data, std::string& reason) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        reason = "cannot open '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        reason = "cannot read '" + path + "': " + std::strerror(errno);
-        std::fclose(f);
-        return false;
-    }
+    uint64_t size = 0;
+    PictureFile f = open_picture_file(path, PictureKind::kGif, size, reason);
+    if (!f) return false;
     if (size > kLargestPicture) {
         reason = "the picture is " + std::to_string(size) +
                  " bytes; the device takes pictures of at most 16777215 bytes";
-        std::fclose(f);
         return false;
     }
     data.resize(static_cast<size_t>(size));
-    const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
-    const bool ok = got == data.size() && std::ferror(f) == 0;
-    if (!ok) reason = "cannot read '" + path + "': " + std::strerror(errno);
-    std::fclose(f);
-    return ok;
+    const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
+    if (got != data.size() || std::ferror(f.get()) != 0) {
+        reason = "cannot read '" + path +
+                 "': " + (std::ferror(f.get()) != 0 ? std::strerror(errno) : "it became shorter");
+        return false;
+    }
+    return true;
 }
 
 // Draws the next frame under the canvas lock; a pass starts on white in the same hold, so a
@@ -99,6 +92,7 @@ long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint
 
 ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data) {
     ConversionResult result;
+    result.kind = PictureKind::kGif;
     data.clear();
     if (!read_whole_file(path, data, result.reason)) return result;
     auto probe = std::make_unique<GifRenderer>();
@@ -106,11 +100,7 @@ ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>&
     result.width = probe->screen_width();
     result.height = probe->screen_height();
     if (header != 0) {
-        const bool tooLarge = data.size() >= 10 && std::memcmp(data.data(), "GIF8", 4) == 0 &&
-                              (probe->screen_width() > GifRenderer::kLargestScreen ||
-                               probe->screen_height() > GifRenderer::kLargestScreen);
-        result.reason = tooLarge ? "the GIF's logical screen is larger than 2000 x 2000 pixels"
-                                 : "not a GIF picture, or its header is damaged";
+        result.reason = "not a GIF picture, or its header is damaged";
         data.clear();
         return result;
     }

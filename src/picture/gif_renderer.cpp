@@ -44,7 +44,6 @@ int GifRenderer::read_header(const uint8_t* data, size_t length) {
     if (!m_reader.bytes(signature, sizeof signature) || !is_gif_signature(signature)) return 1;
     m_screenWidth = m_reader.word();
     m_screenHeight = m_reader.word();
-    if (m_screenWidth > kLargestScreen || m_screenHeight > kLargestScreen) return 1;
     const uint8_t packed = m_reader.byte();
     m_reader.skip(2);  // background colour index and pixel aspect ratio play no part
     if (m_reader.overrun()) return 1;

@@ -19,8 +19,6 @@ namespace orvelo {
 
 class GifRenderer {
 public:
-    static constexpr int kLargestScreen = 2000;
-
     void set_canvas(PictureCanvas* canvas) { m_canvas = canvas; }
 
     // Starts (again) at the top of `data`, which the caller keeps alive while it plays.

@@ -16,11 +16,6 @@ namespace orvelo {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 // The decoder's device for one conversion: where the input comes from and where the MCUs go.
 struct iodev {
     std::FILE* file;
@@ -68,26 +63,13 @@ void pack_into_canvas(const uint8_t* scaled, PictureCanvas& canvas) {
     }
 }
 
-FileHandle open_picture(const std::string& path, long& size, std::string& reason) {
-    FileHandle f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        reason = "cannot open '" + path + "': " + std::strerror(errno);
-        return f;
-    }
-    if (std::fseek(f.get(), 0, SEEK_END) != 0 || (size = std::ftell(f.get())) < 0 ||
-        std::fseek(f.get(), 0, SEEK_SET) != 0) {
-        reason = "cannot read '" + path + "': " + std::strerror(errno);
-        f.reset();
-    }
-    return f;
-}
-
 }  // namespace
 
 ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas) {
     ConversionResult result;
-    long size = 0;
-    FileHandle file = open_picture(path, size, result.reason);
+    result.kind = PictureKind::kJpeg;
+    uint64_t size = 0;
+    PictureFile file = open_picture_file(path, PictureKind::kJpeg, size, result.reason);
     if (!file) return result;
 
     std::unique_ptr<uint8_t[]> pool(new (std::nothrow) uint8_t[kJpegPoolSize]);
@@ -98,7 +80,7 @@ ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& c
         result.reason = "not enough memory";
         return result;
     }
-    iodev io{file.get(), size, scaler.get(), 0};
+    iodev io{file.get(), static_cast<long>(size), scaler.get(), 0};
     JpegDecoder jd;
     JpegResult r = jpeg_decoder_parse_headers(&jd, jpeg_file_read, pool.get(), kJpegPoolSize, &io);
     describe_header(jd, result);
@@ -137,6 +119,38 @@ ConversionResult convert_jpeg_picture(PictureState& page, const std::string& pat
     std::lock_guard<std::mutex> lock(page.m_canvasLock);
     *page.m_pCanvas = *canvas;
     return result;
+}
+
+ConversionResult convert_picture(PictureState& page, const std::string& path,
+                                 const std::string& outputPath) {
+    switch (picture_kind(path)) {
+        case PictureKind::kJpeg:
+            return convert_jpeg_picture(page, path, outputPath);
+        case PictureKind::kGif:
+            return start_gif_picture(page, path, outputPath);
+        case PictureKind::kOther:
+            break;
+    }
+    return classify_picture(path);
+}
+
+ConversionResult classify_picture(const std::string& path) {
+    ConversionResult result;
+    result.kind = picture_kind(path);
+    uint64_t size = 0;
+    result.ok = open_picture_file(path, result.kind, size, result.reason) != nullptr;
+    return result;
+}
+
+ConversionResult check_picture(const std::string& path) {
+    ConversionResult result = classify_picture(path);
+    if (!result.ok) return result;
+    if (result.kind == PictureKind::kGif) {
+        std::vector<uint8_t> data;
+        return read_gif_picture(path, data);
+    }
+    auto canvas = std::make_unique<PictureCanvas>();
+    return decode_jpeg_to_canvas(path, *canvas);
 }
 
 PictureState::PictureState(FrameFn onFrame)

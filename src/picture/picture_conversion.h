@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "picture/picture_canvas.h"
+#include "picture/picture_file.h"
 
 namespace orvelo {
 
@@ -24,7 +25,8 @@ inline constexpr const char* kPictureFileName = "jpg.bin";
 
 struct ConversionResult {
     bool ok = false;
-    std::string reason;  // why not, in words, when !ok
+    std::string reason;                      // why not, in words, when !ok
+    PictureKind kind = PictureKind::kOther;  // the path the picture's name chose
     // What the picture turned out to be, as far as it was read.
     uint16_t width = 0;
     uint16_t height = 0;
@@ -61,15 +63,31 @@ public:
     FrameFn m_onFrame;
 };
 
+// What the picture page does with the file the user opens: the name's extension chooses the
+// JPEG path (convert_jpeg_picture) or the GIF path (start_gif_picture); any other name is
+// refused with the reason in words, and nothing changes.
+ConversionResult convert_picture(PictureState& page, const std::string& path,
+                                 const std::string& outputPath = kPictureFileName);
+
+// The first decision of convert_picture, without reading the picture through: the path the
+// name chooses (`kind`), a regular file (never waiting on a FIFO), and content of the kind the
+// name says. ok when the picture goes on down its path.
+ConversionResult classify_picture(const std::string& path);
+
+// The whole decision of convert_picture with nothing written and no animation started: ok when
+// convert_picture would convert the picture.
+ConversionResult check_picture(const std::string& path);
+
 // JPEG path: decodes, stretches to 160 x 128 and writes `outputPath` as a baseline JPEG of
 // quality 80; the canvas takes the new picture once the file is written. Stops a running
 // animation first. Memory grows with the picture's width only, never with its height.
 ConversionResult convert_jpeg_picture(PictureState& page, const std::string& path,
                                       const std::string& outputPath = kPictureFileName);
 
-// GIF path: reads the file, refuses one whose header or first frame the renderer refuses,
-// copies it byte for byte to `outputPath` and starts its animation. Returns at once; the animation runs until
-// stop_gif_picture, another picture, or g_exitRequested.
+// GIF path: reads the file, refuses one whose header or first frame the renderer refuses or
+// that is over the 16 MiB a download can carry, copies it byte for byte to `outputPath` and
+// starts its animation. Returns at once; the animation runs until stop_gif_picture, another
+// picture, or g_exitRequested.
 ConversionResult start_gif_picture(PictureState& page, const std::string& path,
                                    const std::string& outputPath = kPictureFileName);
 
@@ -82,8 +100,8 @@ int gif_animation_thread(PictureState& page);
 // The JPEG path without the page: the 160 x 128 picture in `canvas`, nothing written.
 ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas);
 
-// Reads a GIF file and checks its header and first frame: the first half of the GIF path, for callers that
-// play the frames themselves. On failure `reason` is in words and `data` is empty.
+// Reads a GIF file and checks its header and first frame: the first half of the GIF path, for
+// callers that play the frames themselves. On failure `reason` is in words and `data` is empty.
 ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data);
 
 }  // namespace orvelo

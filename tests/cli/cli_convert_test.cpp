@@ -152,7 +152,8 @@ TEST(ConvertCommand, RefusedPicturesLeaveJpgBinUntouched) {
         {"convert " + quoted(testdata_path("gif/corrupt/wuffs_no_frames.gif")), "no frame"},
         {"convert picture.png", "not a picture the device takes"},
         {"convert missing.jpg", "No such file"},
-        {"convert good.JPG -o no/such/folder/jpg.bin", "No such file"},
+        {"convert good.JPG -o no/such/folder/jpg.bin",
+         "the folder 'no/such/folder' does not exist"},
     };
     for (const Case& c : cases) {
         CliRun r = run_cli(dir, c.args);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "picture/jpeg_picture.h"
 #include "picture/tiny_jpeg.h"
@@ -97,7 +98,7 @@ TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
         {"jpeg/refuse/cmyk_sof0_adobe0_32x32.jpg", 1, {"CMYK: not supported"}},
         {"jpeg/corrupt/trunc_1024_of_2305_420.jpg", 1, {"damaged data", "first 16 of 75 rows"}},
         {"gif/valid/giflib_treescap_87a_40x40.gif", 0, {"GIF87a", "40 x 40"}},
-        {"MANIFEST.tsv", 1, {"not a JPEG or GIF picture"}},
+        {"MANIFEST.tsv", 1, {"not a picture the device takes (.jpg, .jpeg or .gif)"}},
     };
     for (const Case& c : cases) {
         const CliRun r = run_cli("inspect '" + picture(c.file) + "'");
@@ -155,6 +156,53 @@ TEST_F(InspectCommand, DumpOfAPictureThatCannotBeDecodedFailsAndKeepsTheOldFile)
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("orvelo-cli: cannot write"), std::string::npos) << r.output;
         EXPECT_EQ(read_text(out), "earlier");
+    }
+}
+
+// inspect's verdict is convert's: the name chooses the path, the content must match it, and
+// the GIF path's own checks decide, for every GIF in the test set and for mislabelled files.
+TEST_F(InspectCommand, InspectAndConvertAgree) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string source, name;
+        int status;  // -1: whatever convert says
+        std::string words;
+    };
+    std::vector<Case> cases = {
+        {"jpeg/baseline/peacock_420_100x75.jpg", "photo.gif", 1,
+         "this file holds a JPEG but is named .gif"},
+        {"jpeg/baseline/peacock_420_100x75.jpg", "photo", 1,
+         "this file holds a JPEG but its name has no extension"},
+        {"jpeg/baseline/peacock_420_100x75.jpg", "photo.png", 1,
+         "this file holds a JPEG but is named .png"},
+        {"gif/valid/pygif_depth1.gif", "anim.jpg", 1, "this file holds a GIF but is named .jpg"},
+        {"gif/valid/pygif_depth1.gif", "anim.JPEG", 1, "this file holds a GIF but is named .JPEG"},
+        {"jpeg/baseline/peacock_420_100x75.jpg", "photo.JPG", 0, ""},
+        {"jpeg/corrupt/trunc_1024_of_2305_420.jpg", "cut.jpg", 1, ""},
+        {"gif/corrupt/wuffs_no_frames.gif", "none.gif", 1, "no frame"},
+        {"gif/corrupt/pygif_max_size_65535_screen_no_frames.gif", "big.gif", 1, "no frame"},
+        {"gif/valid/pygif_max_width_65535x1.gif", "wide.gif", 0, ""},
+    };
+    for (const char* folder : {"gif/valid", "gif/corrupt"}) {
+        for (const auto& e : fs::directory_iterator(picture(folder)))
+            cases.push_back({std::string(folder) + "/" + e.path().filename().string(),
+                             e.path().filename().string(), -1, ""});
+    }
+    for (const Case& c : cases) {
+        const fs::path copy = dir_ / c.name;
+        fs::remove(copy);
+        fs::copy_file(picture(c.source), copy);
+        const CliRun convert =
+            run_cli("convert '" + copy.string() + "' -o '" + (dir_ / "out.bin").string() + "'");
+        const CliRun inspect = run_cli("inspect '" + copy.string() + "'");
+        EXPECT_EQ(inspect.status, convert.status) << c.name << "\n"
+                                                  << inspect.output << convert.output;
+        if (c.status >= 0) {
+            EXPECT_EQ(convert.status, c.status) << c.name << convert.output;
+        }
+        for (const CliRun* r : {&convert, &inspect})
+            EXPECT_NE(r->output.find(c.words), std::string::npos) << c.name << ": " << r->output;
+        fs::remove(copy);
     }
 }
 

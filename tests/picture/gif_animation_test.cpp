@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -152,6 +153,11 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     fs::create_directories(m_dir / "ro");
     fs::permissions(m_dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     const bool asRoot = ::geteuid() == 0;  // root reads and writes anything
+    const std::string jpegNamedGif = (m_dir / "photo.gif").string();
+    fs::copy_file(testdata_path("jpeg/baseline/peacock_444_100x75.jpg"), jpegNamedGif);
+    fs::create_directories(m_dir / "folder.gif");
+    const std::string fifo = (m_dir / "pipe.gif").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         std::string name, path, output;
@@ -162,8 +168,9 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
         {"missing", (m_dir / "missing.gif").string(), out()},
         {"folder that does not exist", write("ok.gif", two_frames()),
          (m_dir / "missing" / "jpg.bin").string()},
-        {"over the 2000-pixel screen", testdata_path("gif/valid/pygif_max_width_65535x1.gif"),
-         out()},
+        {"a JPEG named .gif", jpegNamedGif, out()},
+        {"a folder", (m_dir / "folder.gif").string(), out()},
+        {"a FIFO", fifo, out()},
     };
     if (!asRoot) {
         cases.push_back({"unreadable", unreadable, out()});
@@ -193,4 +200,58 @@ TEST_F(GifAnimationTest, OpeningAJpegStopsTheAnimationAndStaysInTheCanvas) {
     PictureCanvas expected;
     ASSERT_TRUE(decode_jpeg_to_canvas(picture, expected).ok);
     EXPECT_EQ(page.snapshot().pixels, expected.pixels);
+}
+
+// The picture page's one decision, shared with orvelo-cli's convert and inspect: the name
+// chooses the path, the content must be of that kind, only a regular file is read, and the GIF
+// path refuses only what cannot be drawn or sent.
+TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
+    const std::string photo = testdata_path("jpeg/baseline/peacock_444_100x75.jpg");
+    const std::string gif = testdata_path("gif/valid/pygif_depth1.gif");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_directories(m_dir / "folder.jpg");
+    struct Case {
+        std::string name;
+        std::string source;  // copied to `name`; empty: `name` is made above
+        PictureKind kind;
+        bool ok;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"a.jpg", photo, PictureKind::kJpeg, true, ""},
+        {"a.JPEG", photo, PictureKind::kJpeg, true, ""},
+        {"b.Gif", gif, PictureKind::kGif, true, ""},
+        {"wide.gif", testdata_path("gif/valid/pygif_max_width_65535x1.gif"), PictureKind::kGif,
+         true, ""},
+        {"c.gif", photo, PictureKind::kGif, false, "this file holds a JPEG but is named .gif"},
+        {"d.jpg", gif, PictureKind::kJpeg, false, "this file holds a GIF but is named .jpg"},
+        {"e", photo, PictureKind::kOther, false,
+         "this file holds a JPEG but its name has no extension"},
+        {"f.png", gif, PictureKind::kOther, false, "this file holds a GIF but is named .png"},
+        {"g.txt", testdata_path("MANIFEST.tsv"), PictureKind::kOther, false,
+         "not a picture the device takes"},
+        {"empty.gif", testdata_path("gif/corrupt/wuffs_no_frames.gif"), PictureKind::kGif, false,
+         "no frame"},
+        {"pipe.jpg", "", PictureKind::kJpeg, false, "not a regular file (it is a FIFO)"},
+        {"folder.jpg", "", PictureKind::kJpeg, false, "not a regular file (it is a folder)"},
+    };
+    PictureState page;
+    for (const Case& c : cases) {
+        const std::string path = (m_dir / c.name).string();
+        if (!c.source.empty()) fs::copy_file(c.source, path);
+        const ConversionResult classified = classify_picture(path);
+        const ConversionResult checked = check_picture(path);
+        EXPECT_EQ(picture_kind(path), c.kind) << c.name;
+        EXPECT_EQ(classified.kind, c.kind) << c.name;
+        EXPECT_EQ(checked.ok, c.ok) << c.name << ": " << checked.reason;
+        EXPECT_NE(checked.reason.find(c.words), std::string::npos)
+            << c.name << ": " << checked.reason;
+        const ConversionResult converted = convert_picture(page, path, out());
+        stop_gif_picture(page);
+        EXPECT_EQ(converted.ok, c.ok) << c.name << ": " << converted.reason;
+        EXPECT_EQ(converted.reason, checked.reason) << c.name;
+        if (c.ok && c.kind == PictureKind::kGif) {
+            EXPECT_EQ(read_file_bytes(out()), read_file_bytes(c.source)) << c.name;
+        }
+    }
 }

@@ -130,8 +130,6 @@ TEST(GifRenderer, HeaderRefusals) {
         {"GIF88a", head(1, 1, "GIF88a")},
         {"GIF89b", head(1, 1, "GIF89b")},
         {"JFIF..", head(1, 1, "JFIF..")},
-        {"wider than 2000", head(2001, 1, "GIF89a")},
-        {"higher than 2000", head(1, 2001, "GIF89a")},
         {"truncated", truncated},
         {"empty", {}},
     };
@@ -140,7 +138,9 @@ TEST(GifRenderer, HeaderRefusals) {
         EXPECT_EQ(p.headerResult, 1) << c.name;
         EXPECT_TRUE(p.frames.empty()) << c.name;  // nothing is drawn from a refused file
     }
-    EXPECT_EQ(play(head(2000, 2000, "GIF87a")).headerResult, 0);
+    // The logical screen's size plays no part: any size from 0 to 65535 is read.
+    for (const auto& [w, h] : {std::pair{2000, 2000}, {2001, 1}, {65535, 65535}, {0, 0}})
+        EXPECT_EQ(play(head(w, h, "GIF87a")).frames.size(), 1u) << w << " x " << h;
     EXPECT_EQ(play(head(1, 1, "GIF89a")).frames.size(), 1u);
 }
 
@@ -343,10 +343,8 @@ TEST(GifRendererFiles, ValidPicturesMatchGiflibFrameByFrame) {
         ReferenceAnimation ref = giflib_reference(file.string());
         ASSERT_TRUE(ref.giflibOk);
         Playback p = play(read_file_bytes(file.string()));
-        // Only a logical screen beyond the device's 2000-pixel limit may refuse to play.
-        const bool beyondLimit = file.filename() == "pygif_max_width_65535x1.gif";
-        EXPECT_EQ(p.headerResult, beyondLimit ? 1 : 0);
-        EXPECT_EQ(p.frames.empty(), beyondLimit);
+        EXPECT_EQ(p.headerResult, 0);
+        EXPECT_FALSE(p.frames.empty());
         if (file.filename() == "wuffs_gifplayer_muybridge_380_frames.gif") {
             EXPECT_EQ(p.frames.size(), 380u);
         }

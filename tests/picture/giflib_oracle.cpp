@@ -109,11 +109,6 @@ ReferenceAnimation giflib_reference(const std::string& path) {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
     if (!gif || bytes.size() < 13) return result;
-    // The device refuses logical screens above 2000 pixels.
-    if (gif->SWidth > 2000 || gif->SHeight > 2000) {
-        result.giflibOk = true;
-        return result;
-    }
     Compositor c;
     const int headerCount = 2 << (bytes[10] & 7);
     if (gif->SColorMap != nullptr) {

@@ -1,0 +1,80 @@
+#include "cli/outputs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/cli.h"
+
+namespace orvelo::cli {
+
+namespace {
+
+bool is_stdout(const std::string& name) {
+    return name == kStandardOutputName;
+}
+
+}  // namespace
+
+std::string output_words(const std::string& name) {
+    return is_stdout(name) ? std::string("standard output") : "'" + name + "'";
+}
+
+int check_output_names(const std::string& picture, const std::vector<OutputName>& outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const OutputName& o = outputs[i];
+        if (o.name.empty()) continue;
+        if (!is_stdout(o.name) && o.name.back() == '/')
+            return usage_error(o.option + " " + output_words(o.name) +
+                               " names a folder; give the name of a file");
+        if (is_stdout(o.name) && ::isatty(STDOUT_FILENO))
+            return usage_error(o.option +
+                               " -: standard output is a terminal; redirect it to a "
+                               "file or a program");
+        if (!is_stdout(o.name) && names_same_file(picture, o.name))
+            return usage_error(o.option + " " + output_words(o.name) +
+                               " is the picture itself, which would be overwritten");
+        for (size_t j = 0; j < i; ++j) {
+            const OutputName& earlier = outputs[j];
+            if (earlier.name.empty()) continue;
+            const bool same = is_stdout(o.name) || is_stdout(earlier.name)
+                                  ? o.name == earlier.name
+                                  : names_same_file(o.name, earlier.name);
+            if (same)
+                return usage_error(earlier.option + " and " + o.option + " name the same file (" +
+                                   output_words(o.name) + ")");
+        }
+    }
+    return kExitOk;
+}
+
+int check_output_places(const std::vector<OutputName>& outputs) {
+    for (const OutputName& o : outputs) {
+        std::string error;
+        if (!o.name.empty() && !is_stdout(o.name) && !check_output_path(o.name, error))
+            return report_error(error);
+    }
+    return kExitOk;
+}
+
+bool write_output(const std::string& name, const AtomicWriteFn& write, std::string& error,
+                  OutputSync sync) {
+    if (!is_stdout(name)) return replace_file_atomically(name, write, error, sync);
+    if (!write(stdout, error)) return false;
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        error = std::string("cannot write to standard output: ") +
+                std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+std::FILE* report_stream(const std::vector<OutputName>& outputs) {
+    for (const OutputName& o : outputs)
+        if (is_stdout(o.name)) return stderr;
+    return stdout;
+}
+
+}  // namespace orvelo::cli

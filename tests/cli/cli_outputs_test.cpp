@@ -1,0 +1,229 @@
+// What convert and inspect write, and what they refuse to write, run as a user runs them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture/picture_test_util.h"
+#include "support/run_process.h"
+
+using namespace orvelo::test;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const std::string kPhoto = "jpeg/baseline/peacock_420_100x75.jpg";
+const std::string kAnimation = "gif/valid/pygif_animation_zero_delays.gif";  // four frames
+
+struct CliOutputs : ::testing::Test {
+    TempDir dir{"cli-outputs"};
+
+    ProcessResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), ORVELO_CLI);
+        return run_process(args, dir.path(""));
+    }
+    std::string Copy(const std::string& testdata, const std::string& name) {
+        fs::copy_file(testdata_path(testdata), dir.path(name));
+        return name;
+    }
+    Bytes Read(const std::string& name) { return read_file_bytes(dir.path(name)); }
+    bool Exists(const std::string& name) {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(dir.path(name), ec));
+    }
+    mode_t Mode(const std::string& name) {
+        struct stat st {};
+        return ::lstat(dir.path(name).c_str(), &st) == 0 ? st.st_mode : 0;
+    }
+};
+
+Bytes bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+// Refused before anything is written, exit 2: the picture itself as an output, two outputs
+// that are one file, an empty or folder-like name.
+TEST_F(CliOutputs, OutputsThatWouldDestroyTheirOwnInputAreRefused) {
+    const Bytes photo = read_file_bytes(testdata_path(kPhoto));
+    Copy(kPhoto, "photo.jpg");
+    Copy(kAnimation, "anim.gif");
+    fs::create_symlink("photo.jpg", dir.path("link.bin"));
+    fs::create_directories(dir.path("sub"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string words;
+    } cases[] = {
+        {{"convert", "photo.jpg", "-o", "photo.jpg"}, "is the picture itself"},
+        {{"convert", "photo.jpg", "-o", "sub/../photo.jpg"}, "is the picture itself"},
+        {{"convert", "photo.jpg", "-o", "link.bin"}, "is the picture itself"},
+        {{"convert", "photo.jpg", "--preview", "photo.jpg"}, "is the picture itself"},
+        {{"inspect", "photo.jpg", "--dump", "photo.jpg"}, "is the picture itself"},
+        {{"convert", "photo.jpg", "-o", "a.png", "--preview", "a.png"}, "name the same file"},
+        {{"convert", "photo.jpg", "-o", "a.png", "--preview", "./sub/../a.png"},
+         "name the same file"},
+        {{"convert", "photo.jpg", "-o", "-", "--preview", "-"}, "name the same file"},
+        {{"convert", "anim.gif", "--preview", "f/frame-0002.png", "--frames", "f"}, "--frames"},
+        {{"convert", "anim.gif", "-o", "f/delays.txt", "--frames", "f"}, "--frames"},
+        {{"inspect", "photo.jpg", "--dump", ""}, "--dump needs a file name"},
+        {{"convert", "photo.jpg", "-o", "x.bin/"}, "'x.bin/' names a folder"},
+        {{"convert", "photo.jpg", "--preview", "sub/"}, "'sub/' names a folder"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(Read("photo.jpg"), photo) << c.args.back();
+        EXPECT_FALSE(Exists("jpg.bin") || Exists("a.png") || Exists("f")) << c.args.back();
+    }
+}
+
+// An output that is certain to fail stops the command before the first file is written.
+TEST_F(CliOutputs, NothingIsWrittenWhenALaterOutputWouldFail) {
+    Copy(kPhoto, "photo.jpg");
+    Copy(kAnimation, "anim.gif");
+    dir.write("a-file", bytes_of("x"));
+    fs::create_directories(dir.path("folder"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string words;
+    } cases[] = {
+        {{"convert", "anim.gif", "--frames", "a-file"}, "--frames 'a-file' is not a folder"},
+        {{"convert", "anim.gif", "--frames", "a-file/f"}, "'a-file' is not a folder"},
+        {{"convert", "photo.jpg", "--preview", "missing/p.png"},
+         "the folder 'missing' does not exist"},
+        {{"convert", "photo.jpg", "--preview", "nested/../p.png"},
+         "the folder 'nested/..' does not exist"},
+        {{"convert", "photo.jpg", "--preview", "folder"}, "'folder' is a folder"},
+        {{"convert", "photo.jpg", "-o", "folder"}, "'folder' is a folder"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args.back() << ": " << r.err;
+        EXPECT_FALSE(Exists("jpg.bin")) << c.args.back();
+    }
+}
+
+// "-" is standard output for -o, --preview and --dump; the report then goes to standard error.
+TEST_F(CliOutputs, DashWritesToStandardOutput) {
+    Copy(kPhoto, "photo.jpg");
+    auto r = Cli({"convert", "photo.jpg", "-o", "made.bin", "--preview", "made.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Cli({"convert", "photo.jpg", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytes_of(r.out), Read("made.bin"));
+    EXPECT_NE(r.err.find("stretched to 160 x 128"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists("jpg.bin"));
+    r = Cli({"convert", "photo.jpg", "--preview", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytes_of(r.out), Read("made.png"));
+    r = Cli({"inspect", "photo.jpg", "--dump", "made.ppm"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Cli({"inspect", "photo.jpg", "--dump", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytes_of(r.out), Read("made.ppm"));
+    EXPECT_NE(r.err.find("100 x 75"), std::string::npos) << r.err;
+}
+
+TEST_F(CliOutputs, ALinkIsFollowedAndTheReplacedFileKeepsItsMode) {
+    Copy(kPhoto, "photo.jpg");
+    dir.write("real.bin", bytes_of("old"));
+    ASSERT_EQ(::chmod(dir.path("real.bin").c_str(), 0600), 0);
+    fs::create_symlink("real.bin", dir.path("jpg.bin"));
+    const auto r = Cli({"convert", "photo.jpg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir.path("jpg.bin")));
+    const Bytes made = Read("real.bin");
+    ASSERT_GT(made.size(), 2u);
+    EXPECT_EQ(made[0], 0xFF);
+    EXPECT_EQ(made[1], 0xD8);
+    EXPECT_EQ(Mode("real.bin") & 07777, 0600u);
+}
+
+// A device or a FIFO is written into and stays what it is.
+TEST_F(CliOutputs, DevicesAndFifosAreWrittenIntoNotReplaced) {
+    Copy(kAnimation, "anim.gif");
+    ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    auto r = Cli({"convert", "anim.gif", "-o", "pipe"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'pipe' is a FIFO that no program reads from"), std::string::npos)
+        << r.err;
+
+    const int reader = ::open(dir.path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Bytes got;
+    std::thread drain([&] {
+        // Until a writer comes a FIFO reads as ended; poll waits for the first bytes.
+        pollfd wait{reader, POLLIN, 0};
+        if (::poll(&wait, 1, 20000) <= 0) return;
+        ::fcntl(reader, F_SETFL, 0);
+        uint8_t buf[4096];
+        ssize_t n;
+        while ((n = ::read(reader, buf, sizeof buf)) > 0) got.insert(got.end(), buf, buf + n);
+    });
+    r = Cli({"convert", "anim.gif", "-o", "pipe"});
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(got, read_file_bytes(testdata_path(kAnimation)));
+    EXPECT_TRUE(S_ISFIFO(Mode("pipe")));
+
+    if (::mknod(dir.path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        r = Cli({"convert", "anim.gif", "-o", "null", "--preview", "null2"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(S_ISCHR(Mode("null")));
+    }
+}
+
+// Frames of an earlier, longer run go; files that are not our numbered frames stay.
+TEST_F(CliOutputs, FramesOfAnEarlierRunAreRemoved) {
+    Copy(kAnimation, "anim.gif");
+    fs::create_directories(dir.path("f/frame-0007.png.d"));
+    fs::create_directories(dir.path("f/frame-0010.png"));
+    for (const char* name : {"frame-0001.png", "frame-0005.png", "frame-0012.png",
+                             "frame-00006.png", "frame-5.png", "notes.txt", "Frame-0008.png"})
+        dir.write(std::string("f/") + name, bytes_of("earlier"));
+    fs::create_symlink("../anim-copy.gif", dir.path("f/frame-0009.png"));
+    const auto r = Cli({"convert", "anim.gif", "--frames", "f"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int n = 1; n <= 4; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f/frame-%04d.png", n);
+        EXPECT_NE(Read(name), bytes_of("earlier")) << name;
+    }
+    for (const char* gone : {"f/frame-0005.png", "f/frame-0012.png", "f/frame-0009.png"})
+        EXPECT_FALSE(Exists(gone)) << gone;
+    for (const char* kept :
+         {"f/frame-00006.png", "f/frame-5.png", "f/notes.txt", "f/Frame-0008.png",
+          "f/frame-0007.png.d", "f/frame-0010.png", "f/delays.txt"})
+        EXPECT_TRUE(Exists(kept)) << kept;
+}
+
+// Input that is not a regular file is refused at once: a FIFO would block reading forever.
+TEST_F(CliOutputs, InputThatIsNotARegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(dir.path("pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.path("pipe.gif").c_str(), 0600), 0);
+    fs::create_directories(dir.path("folder.jpg"));
+    fs::create_directories(dir.path("folder"));
+    for (const std::string input : {"pipe.jpg", "pipe.gif", "folder.jpg", "folder"}) {
+        for (const std::string command : {"convert", "inspect"}) {
+            const auto r = Cli({command, input});
+            EXPECT_EQ(r.status, 1) << command << " " << input;
+            EXPECT_NE((r.out + r.err).find("not a regular file"), std::string::npos)
+                << command << " " << input << ": " << r.out << r.err;
+            EXPECT_EQ((r.out + r.err).find("9223372036854775807"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(Exists("jpg.bin"));
+}
