@@ -353,7 +353,7 @@ TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
          std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
         {"not a JPEG", testdata_path("gif/valid/giflib_treescap_87a_40x40.gif"), out, ""},
         {"missing", m_dir.path("missing.jpg"), out, "No such file"},
-        {"folder that does not exist", good, m_dir.path("missing/jpg.bin"), "No such file"},
+        {"folder that does not exist", good, m_dir.path("missing/jpg.bin"), "does not exist"},
     };
     if (::geteuid() != 0)  // root writes anywhere
         cases.push_back({"unwritable folder", good, m_dir.path("ro/jpg.bin"), "Permission"});
@@ -389,7 +389,9 @@ TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.reason.find("JPEG encoder"), std::string::npos) << r.reason;
+    // The system's reason, with the file's name, rather than the encoder's "write failed".
+    EXPECT_NE(r.reason.find("cannot write '" + out + "': File too large"), std::string::npos)
+        << r.reason;
     EXPECT_EQ(read_file_bytes(out), earlier);
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(out).parent_path()))
