@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -280,4 +282,30 @@ TEST(OutputFile, AReadOnlyFolderIsRefusedAndItsFileStays) {
     EXPECT_EQ(read_file_bytes(path), bytes_of("earlier"));
     EXPECT_EQ(entries_in(folder), 1u);
     if (asRoot) ::umount(folder.c_str());
+}
+
+// A socket or a block device is neither replaced nor written into. The block device made here
+// names no device (0, 0), so nothing could be harmed even by a wrong write.
+TEST(OutputFile, SocketsAndBlockDevicesAreRefused) {
+    TempDir dir("out-special");
+    const std::string socketPath = dir.path("socket");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string error;
+    EXPECT_FALSE(write_text(socketPath, "x", error));
+    EXPECT_NE(error.find("is a socket"), std::string::npos) << error;
+    EXPECT_TRUE(S_ISSOCK(mode_of(socketPath)));
+    ::close(fd);
+
+    const std::string block = dir.path("disk");
+    if (::mknod(block.c_str(), S_IFBLK | 0600, makedev(0, 0)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    EXPECT_FALSE(write_text(block, "x", error));
+    EXPECT_NE(error.find("is a block device"), std::string::npos) << error;
+    EXPECT_TRUE(S_ISBLK(mode_of(block)));
 }
