@@ -11,7 +11,9 @@
 
 #include "app/corvelo_hub.h"
 #include "gui/gui_options.h"
-#include "gui/page_placeholders.h"
+#include "gui/picture_page.h"
+#include "gui/port_firmware_dialog.h"
+#include "gui/test_page.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,0 +1,76 @@
+#include "gui/picture_preview.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "gui/page_texts.h"
+
+namespace orvelo::gui {
+
+int preview_scale(qreal devicePixelRatio) {
+    return std::max(1, static_cast<int>(std::lround(devicePixelRatio)));
+}
+
+PicturePreview::PicturePreview(QWidget* parent)
+    : QWidget(parent), m_frame(std::make_unique<PictureCanvas>()) {
+    // Every pixel is painted each time; nothing behind it needs drawing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(page_text(PageText::PreviewName));
+}
+
+void PicturePreview::SetFrame(const PictureCanvas& frame) {
+    *m_frame = frame;
+    ++m_framesShown;
+    update();
+}
+
+QSize PicturePreview::sizeHint() const {
+    const qreal dpr = devicePixelRatioF();
+    const int scale = preview_scale(dpr);
+    // Logical pixels that hold the whole-factor picture; exactly 160 x 128 at whole ratios.
+    return {static_cast<int>(std::ceil(kCanvasWidth * scale / dpr - 1e-9)),
+            static_cast<int>(std::ceil(kCanvasHeight * scale / dpr - 1e-9))};
+}
+
+void PicturePreview::changeEvent(QEvent* event) {
+    // Moved to a screen of another density: the whole-factor size may change with it.
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::StyleChange) {
+        if (preview_scale(devicePixelRatioF()) != m_scale) updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+void PicturePreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The density of what is painted on: the screen's, or a picture's when rendered into one.
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const int scale = preview_scale(dpr);
+    if (preview_scale(devicePixelRatioF()) != m_scale) {
+        m_scale = preview_scale(devicePixelRatioF());
+        updateGeometry();
+    }
+    // The canvas words are 0x00RRGGBB, which is Format_RGB32's layout (its top byte is unused).
+    const QImage canvas(reinterpret_cast<const uchar*>(m_frame->pixels.data()), kCanvasWidth,
+                        kCanvasHeight, kCanvasWidth * 4, QImage::Format_RGB32);
+    if (dpr == 1.0) {
+        painter.drawImage(QPoint(0, 0), canvas);
+    } else {
+        // Enlarged by whole factors in device pixels, then drawn at the screen's ratio, so each
+        // canvas pixel covers exactly scale x scale device pixels.
+        QImage enlarged = canvas.scaled(kCanvasWidth * scale, kCanvasHeight * scale,
+                                        Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        enlarged.setDevicePixelRatio(dpr);
+        painter.drawImage(QPointF(0, 0), enlarged);
+    }
+    // Whatever the layout gave beyond the picture stays the window's colour.
+    const QRect picture(0, 0, static_cast<int>(std::ceil(kCanvasWidth * scale / dpr)),
+                        static_cast<int>(std::ceil(kCanvasHeight * scale / dpr)));
+    const QRegion rest = QRegion(rect()) - picture;
+    for (const QRect& r : rest) painter.fillRect(r, palette().window());
+}
+
+}  // namespace orvelo::gui

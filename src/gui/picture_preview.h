@@ -1,0 +1,41 @@
+// The 160 x 128 preview: the canvas words drawn as they are (QImage::Format_RGB32 over them),
+// device pixel for device pixel. On a high-density screen every canvas pixel becomes a square
+// of whole device pixels, never smoothed, so the preview stays as sharp as the device's screen.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "picture/picture_canvas.h"
+
+namespace orvelo::gui {
+
+// Device pixels per canvas pixel at a screen's device-pixel ratio: the nearest whole factor,
+// at least 1.
+int preview_scale(qreal devicePixelRatio);
+
+class PicturePreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit PicturePreview(QWidget* parent = nullptr);
+
+    // Takes a copy of the picture and repaints. GUI thread only.
+    void SetFrame(const PictureCanvas& frame);
+    const PictureCanvas& Frame() const { return *m_frame; }
+    // Counts the frames taken, for tests that wait for the animation.
+    quint64 FramesShown() const { return m_framesShown; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    std::unique_ptr<PictureCanvas> m_frame;
+    quint64 m_framesShown = 0;
+    int m_scale = 0;  // the factor the size hint was made for
+};
+
+}  // namespace orvelo::gui
