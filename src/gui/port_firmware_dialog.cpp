@@ -36,12 +36,6 @@ CommPort_dlg::CommPort_dlg(QWidget* parent)
 
 CommPort_dlg::~CommPort_dlg() = default;
 
-void CommPort_dlg::SetPortNames(const std::array<std::string, kMaxPorts>& names, size_t count) {
-    count = std::min(count, kMaxPorts);
-    for (size_t i = 0; i < count; ++i) m_comNames[i] = QString::fromStdString(names[i]);
-    if (count < kMaxPorts) m_comNames[count].clear();
-}
-
 void CommPort_dlg::SetFileChooser(gui::FileChooser* chooser) {
     m_fileChooser = chooser != nullptr ? chooser : &gui::system_file_chooser();
 }

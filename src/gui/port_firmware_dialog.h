@@ -34,9 +34,6 @@ public:
     // The main window, receiver of every record.
     WindowHandle m_hMainWnd = 0;
 
-    // Fills m_comNames from the main window's list as its menu command does.
-    void SetPortNames(const std::array<std::string, kMaxPorts>& names, size_t count);
-
     // The file dialog behind "open file"; tests put their own in its place.
     void SetFileChooser(gui::FileChooser* chooser);
 

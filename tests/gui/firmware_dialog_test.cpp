@@ -35,6 +35,12 @@ struct FirmwareDialog : ::testing::Test {
         g_isChinese = 0;
     }
 
+    // As the main window does before each opening: the names, then an empty entry.
+    void SetPortNames(const QStringList& names) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            dialog.m_comNames[static_cast<size_t>(i)] = names[i];
+        dialog.m_comNames[static_cast<size_t>(names.size())].clear();
+    }
     void Open() { dialog.show(); }
     void Close() { dialog.hide(); }
     void Choose(const QString& path) {
@@ -54,9 +60,7 @@ struct FirmwareDialog : ::testing::Test {
 }  // namespace
 
 TEST_F(FirmwareDialog, PortHalfIsFilledFromTheListAndDisabledAtEachOpening) {
-    const std::array<std::string, kMaxPorts> names = {"ttyUSB0 (CP2102)", "ttyACM0 (modem)",
-                                                      "ttyS0"};
-    dialog.SetPortNames(names, 2);
+    SetPortNames({"ttyUSB0 (CP2102)", "ttyACM0 (modem)"});
     Open();
     auto* combo = dialog.findChild<QComboBox*>();
     ASSERT_NE(combo, nullptr);
@@ -71,14 +75,14 @@ TEST_F(FirmwareDialog, PortHalfIsFilledFromTheListAndDisabledAtEachOpening) {
 
     // A port unplugged meanwhile: the next opening lists exactly the remaining ones.
     Close();
-    dialog.SetPortNames(names, 1);
+    SetPortNames({"ttyUSB0 (CP2102)"});
     combo->setEnabled(true);
     Open();
     EXPECT_EQ(combo->count(), 1);
     EXPECT_FALSE(combo->isEnabled());
 
     Close();
-    dialog.SetPortNames(names, 0);
+    SetPortNames({});
     Open();
     EXPECT_EQ(combo->count(), 0);
 }
@@ -179,8 +183,7 @@ TEST_F(FirmwareDialog, PathsUpTo500CharactersTravelLongerOnesAreNotTaken) {
 }
 
 TEST_F(FirmwareDialog, PortButtonsSendTheirRecordsWhenEnabled) {
-    const std::array<std::string, kMaxPorts> names = {"ttyUSB0", "ttyUSB1"};
-    dialog.SetPortNames(names, 2);
+    SetPortNames({"ttyUSB0", "ttyUSB1"});
     Open();
     auto* combo = dialog.findChild<QComboBox*>();
     combo->setCurrentIndex(1);

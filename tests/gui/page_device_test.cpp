@@ -34,7 +34,7 @@ struct DeviceBehindTheWindow : ::testing::Test {
         device = sim::attach_simulated_device();
         hub = std::make_unique<CorveloHub>(view);
         hub->Start(HubOptions{.enableHid = true, .watchDevices = false});
-        ASSERT_TRUE(loop.RunUntil([&] { return hub->m_hidConnected.load() != 0; }, 5s))
+        ASSERT_TRUE(loop.RunUntil([&] { return hub->Link().hidConnected; }, 5s))
             << "the simulated device was not taken";
     }
     void TearDown() override {
@@ -49,14 +49,12 @@ struct DeviceBehindTheWindow : ::testing::Test {
         loop.RunUntil([&] { return device->ReceivedFrames().size() >= count; }, 10s);
         return device->ReceivedFrames();
     }
-    // The download's end record comes after the device has stored what it got.
-    bool TransferEnded() const {
-        const std::string& pane = view.panes[kStatusPaneTransfer];
-        return pane.ends_with(" ok") || pane.ends_with("fail") || pane.ends_with("reset");
-    }
-    bool WaitForPicture(uint8_t slot) {
-        return loop.RunUntil(
-            [&] { return device->State().pictures.count(slot) != 0 && TransferEnded(); }, 60s);
+    // Serves the UI thread until `count` downloads have ended; true when all went well.
+    bool DownloadsEnd(size_t count) {
+        if (!loop.RunUntil([&] { return view.ends.size() >= count; }, 60s)) return false;
+        for (const TransferEnd& end : view.ends)
+            if (!end.ok()) return false;
+        return true;
     }
 };
 
@@ -74,7 +72,7 @@ void expect_frame(const sim::HostFrame& got, const Frame& want, const std::strin
 
 TEST_F(DeviceBehindTheWindow, PicturePageCommandsReachTheDevice) {
     m_dlg1 page;
-    page.m_hMainWnd = hub->m_hMainWnd;
+    page.m_hMainWnd = hub->MainWindow();
     button_with_text(&page, "picture or time")->click();
     button_with_text(&page, "picture or time")->click();
     button_with_text(&page, "reset")->click();
@@ -93,24 +91,23 @@ TEST_F(DeviceBehindTheWindow, PicturePageCommandsReachTheDevice) {
 
 TEST_F(DeviceBehindTheWindow, SendFileDownloadsJpgBinAsTheChosenPicture) {
     m_dlg1 page;
-    page.m_hMainWnd = hub->m_hMainWnd;
+    page.m_hMainWnd = hub->MainWindow();
     ASSERT_TRUE(page.OpenPicture(test::testdata("jpeg/baseline/peacock_420_100x75.jpg")));
     const Bytes bin = test::read_bytes(folder.file("jpg.bin"));
     button_with_text(&page, "send file")->click();  // the default: the play-loop picture
-    ASSERT_TRUE(WaitForPicture(2));
+    ASSERT_TRUE(DownloadsEnd(1));
     EXPECT_EQ(device->State().pictures.at(2), bin);
     EXPECT_EQ(view.panes[kStatusPaneTransfer], "dwonload picture ok");
 
-    view.panes[kStatusPaneTransfer].clear();
     page.findChild<QComboBox*>()->setCurrentIndex(0);
     button_with_text(&page, "send file")->click();
-    ASSERT_TRUE(WaitForPicture(1));
+    ASSERT_TRUE(DownloadsEnd(2));
     EXPECT_EQ(device->State().pictures.at(1), bin);
 }
 
 TEST_F(DeviceBehindTheWindow, TestPageButtonsReachTheDevice) {
     m_dlg2 page;
-    page.m_hMainWnd = hub->m_hMainWnd;
+    page.m_hMainWnd = hub->MainWindow();
     const Frame expected[15] = {
         {0x1D, {0x00, 0x00}}, {0x1D, {0x01, 0x00}}, {0x1D, {0x02, 0x00}}, {0x1D, {0x04, 0x00}},
         {0x1D, {0x00, 0x01}}, {0x1D, {0x00, 0x02}}, {0x1D, {0x00, 0x04}}, {0x1D, {0x00, 0x08}},
@@ -145,14 +142,13 @@ TEST_F(DeviceBehindTheWindow, FirmwareDialogDownloadsTheChosenFile) {
     chooser.answers = {path};
     CommPort_dlg dialog;
     dialog.SetFileChooser(&chooser);
-    dialog.SetPortNames(hub->m_portNames, hub->m_portCount);
-    dialog.m_hMainWnd = hub->m_hMainWnd;
+    dialog.m_hMainWnd = hub->MainWindow();
     dialog.show();
     button_with_text(&dialog, "send")->click();  // nothing chosen yet: nothing sent
     button_with_text(&dialog, "open file")->click();
     button_with_text(&dialog, "send")->click();
-    ASSERT_TRUE(loop.RunUntil(
-        [&] { return device->State().firmware.has_value() && TransferEnded(); }, 60s));
+    ASSERT_TRUE(DownloadsEnd(1));
+    ASSERT_TRUE(device->State().firmware.has_value());
     EXPECT_EQ(device->State().firmware->bytes, firmware);
     EXPECT_EQ(device->State().firmware->loadAddress, 0x1000u);
     EXPECT_EQ(view.panes[kStatusPaneTransfer], "update ok ,CPU is reset");
