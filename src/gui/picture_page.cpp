@@ -9,6 +9,7 @@
 #include "gui/picture_preview.h"
 #include "picture/atomic_file.h"
 #include "picture/jpeg_encoder.h"
+#include "picture/picture_file.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
 #include "ui_picture_page.h"
@@ -25,15 +26,6 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
-
-enum class PictureKind { Jpeg, Gif, Other };
-
-PictureKind kind_by_extension(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toUpper();
-    if (ext == QLatin1String("JPG") || ext == QLatin1String("JPEG")) return PictureKind::Jpeg;
-    if (ext == QLatin1String("GIF")) return PictureKind::Gif;
-    return PictureKind::Other;
-}
 
 // Paths reach the picture code as UTF-8; a name that is not valid UTF-8 keeps its bytes.
 std::string local_path(const QString& path) {
@@ -94,12 +86,12 @@ void m_dlg1::OnOpenPicture() {
 }
 
 bool m_dlg1::OpenPicture(const QString& path) {
-    switch (kind_by_extension(path)) {
-        case PictureKind::Jpeg:
+    switch (picture_kind(local_path(path))) {
+        case PictureKind::kJpeg:
             return OpenJpeg(path);
-        case PictureKind::Gif:
+        case PictureKind::kGif:
             return OpenGif(path);
-        case PictureKind::Other:
+        case PictureKind::kOther:
             break;
     }
     Refuse(gui::page_text(gui::PageText::NotAPictureName) + QStringLiteral(": ") +
