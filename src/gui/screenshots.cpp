@@ -1,8 +1,11 @@
 // Renders every window and dialog of orvelo to PNG files for review, in both languages:
-//   orvelo-screenshots [folder]          (default: screenshots/)
+//   orvelo-screenshots [folder [picture]]   (default: screenshots/; with a JPEG or GIF, the
+//                                            picture page is shown once more holding it)
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -40,9 +43,26 @@ int main(int argc, char** argv) {
         dlg.SetPaneText(2, orvelo::text(orvelo::Text::PictureRunning, 42));
         dlg.SetProgress(42);
         ok &= save(dlg, folder, "main-window-" + lang);
+        if (argc > 2) {
+            // "jpg.bin" goes to a throw-away folder, not to wherever this was started.
+            QTemporaryDir scratch;
+            const QString previous = QDir::currentPath();
+            QDir::setCurrent(scratch.path());
+            if (dlg.picturePage()->OpenPicture(QString::fromLocal8Bit(argv[2]))) {
+                QThread::msleep(150);  // a GIF: let its first frames arrive
+                QApplication::processEvents();
+                ok &= save(dlg, folder, "picture-page-" + lang);
+            }
+            dlg.picturePage()->StopAnimation();
+            QDir::setCurrent(previous);
+        }
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(0);
+        // As the menu opens it, with two ports present.
+        dlg.firmwareDlg()->m_comNames[0] = QStringLiteral("ttyUSB0 (CP2102 USB to UART)");
+        dlg.firmwareDlg()->m_comNames[1] = QStringLiteral("ttyACM0");
+        dlg.firmwareDlg()->m_comNames[2].clear();
         ok &= save(*dlg.firmwareDlg(), folder, "firmware-dialog-" + lang);
         dlg.firmwareDlg()->hide();
         orvelo::CAboutDlg about(&dlg);
