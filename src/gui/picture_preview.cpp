@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gui/page_texts.h"
 
@@ -24,8 +26,10 @@ PicturePreview::PicturePreview(QWidget* parent)
 
 void PicturePreview::SetFrame(const PictureCanvas& frame) {
     *m_frame = frame;
+    m_enlargedScale = 0;
     ++m_framesShown;
     update();
+    emit frameShown();
 }
 
 QSize PicturePreview::sizeHint() const {
@@ -42,6 +46,22 @@ void PicturePreview::changeEvent(QEvent* event) {
         if (preview_scale(devicePixelRatioF()) != m_scale) updateGeometry();
     }
     QWidget::changeEvent(event);
+}
+
+QImage& PicturePreview::Enlarged(int scale) {
+    if (m_enlargedScale == scale) return m_enlarged;
+    const int width = kCanvasWidth * scale;
+    if (m_enlarged.width() != width)
+        m_enlarged = QImage(width, kCanvasHeight * scale, QImage::Format_RGB32);
+    for (int y = 0; y < kCanvasHeight; ++y) {
+        auto* first = reinterpret_cast<uint32_t*>(m_enlarged.scanLine(y * scale));
+        const uint32_t* source = &m_frame->pixels[static_cast<size_t>(y * kCanvasWidth)];
+        for (int x = 0; x < kCanvasWidth; ++x) std::fill_n(first + x * scale, scale, source[x]);
+        for (int k = 1; k < scale; ++k)
+            std::memcpy(m_enlarged.scanLine(y * scale + k), first, static_cast<size_t>(width) * 4);
+    }
+    m_enlargedScale = scale;
+    return m_enlarged;
 }
 
 void PicturePreview::paintEvent(QPaintEvent*) {
@@ -61,8 +81,7 @@ void PicturePreview::paintEvent(QPaintEvent*) {
     } else {
         // Enlarged by whole factors in device pixels, then drawn at the screen's ratio, so each
         // canvas pixel covers exactly scale x scale device pixels.
-        QImage enlarged = canvas.scaled(kCanvasWidth * scale, kCanvasHeight * scale,
-                                        Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QImage& enlarged = Enlarged(scale);
         enlarged.setDevicePixelRatio(dpr);
         painter.drawImage(QPointF(0, 0), enlarged);
     }

@@ -3,6 +3,7 @@
 // of whole device pixels, never smoothed, so the preview stays as sharp as the device's screen.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -26,6 +27,12 @@ public:
     quint64 FramesShown() const { return m_framesShown; }
 
     QSize sizeHint() const override;
+
+signals:
+    // A new picture was taken (before it is painted).
+    void frameShown();
+
+public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -33,7 +40,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The frame at `scale` device pixels a pixel, made once per frame and density.
+    QImage& Enlarged(int scale);
+
     std::unique_ptr<PictureCanvas> m_frame;
+    QImage m_enlarged;
+    int m_enlargedScale = 0;  // 0: m_enlarged does not show the current frame
     quint64 m_framesShown = 0;
     int m_scale = 0;  // the factor the size hint was made for
 };
