@@ -1,5 +1,6 @@
 #include "cli/outputs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,14 +12,21 @@ namespace orvelo::cli {
 
 namespace {
 
+// "-", or a name for this process's standard output itself (/dev/stdout, or the file that
+// standard output was sent to): written through the stream, so that nothing else there is lost.
 bool is_stdout(const std::string& name) {
-    return name == kStandardOutputName;
+    if (name == kStandardOutputName) return true;
+    struct stat out {
+    }, named{};
+    return !name.empty() && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           ::stat(name.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+           out.st_ino == named.st_ino;
 }
 
 }  // namespace
 
 std::string output_words(const std::string& name) {
-    return is_stdout(name) ? std::string("standard output") : "'" + name + "'";
+    return name == kStandardOutputName ? std::string("standard output") : "'" + name + "'";
 }
 
 int check_output_names(const std::string& picture, const std::vector<OutputName>& outputs) {
@@ -29,9 +37,9 @@ int check_output_names(const std::string& picture, const std::vector<OutputName>
             return usage_error(o.option + " " + output_words(o.name) +
                                " names a folder; give the name of a file");
         if (is_stdout(o.name) && ::isatty(STDOUT_FILENO))
-            return usage_error(o.option +
-                               " -: standard output is a terminal; redirect it to a "
-                               "file or a program");
+            return usage_error(o.option + " " + o.name +
+                               ": standard output is a terminal; redirect it to a file or a "
+                               "program");
         if (!is_stdout(o.name) && names_same_file(picture, o.name))
             return usage_error(o.option + " " + output_words(o.name) +
                                " is the picture itself, which would be overwritten");
@@ -39,7 +47,7 @@ int check_output_names(const std::string& picture, const std::vector<OutputName>
             const OutputName& earlier = outputs[j];
             if (earlier.name.empty()) continue;
             const bool same = is_stdout(o.name) || is_stdout(earlier.name)
-                                  ? o.name == earlier.name
+                                  ? is_stdout(o.name) && is_stdout(earlier.name)
                                   : names_same_file(o.name, earlier.name);
             if (same)
                 return usage_error(earlier.option + " and " + o.option + " name the same file (" +

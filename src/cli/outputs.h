@@ -1,5 +1,6 @@
-// The files a command writes for the user: "-" is standard output, every other name goes
-// through the careful replace of picture/atomic_file.h.
+// The files a command writes for the user: "-" (or a name of standard output itself, such as
+// /dev/stdout) is standard output, every other name goes through the careful replace of
+// picture/atomic_file.h.
 #pragma once
 
 #include <cstdio>

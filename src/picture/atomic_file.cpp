@@ -77,6 +77,16 @@ Kind kind_of(const struct stat& st) {
 
 // Follows the links at the end of `place.given` to the file they name, which may not exist yet.
 bool follow_links(Place& place, std::string& error) {
+    // What the system's own lookup finds decides first: it also follows links that name no
+    // path, such as /dev/stdout on a pipe (/proc/self/fd/1 -> "pipe:[…]").
+    struct stat found {};
+    const bool exists = ::stat(place.given.c_str(), &found) == 0;
+    if (exists && !S_ISREG(found.st_mode)) {
+        place.st = found;
+        place.kind = kind_of(found);
+        place.resolved = place.given;
+        return true;
+    }
     std::string path = place.given;
     for (int hops = 0;; ++hops) {
         if (::lstat(path.c_str(), &place.st) != 0) {
@@ -103,6 +113,14 @@ bool follow_links(Place& place, std::string& error) {
         path = next.is_absolute() ? next.string() : (fs::path(path).parent_path() / next).string();
     }
     place.resolved = path;
+    if (exists && (place.kind != Kind::kRegular || place.st.st_dev != found.st_dev ||
+                   place.st.st_ino != found.st_ino)) {
+        // A regular file that its links' text does not lead to (a file open on a process's
+        // descriptor, for instance): it cannot be replaced by name, so it is written in place.
+        place.st = found;
+        place.kind = Kind::kDirect;
+        place.resolved = place.given;
+    }
     return true;
 }
 
@@ -202,7 +220,9 @@ std::FILE* open_stream(int fd, const Place& place, std::string& error) {
 
 // A device or a FIFO takes the bytes as they come; replacing it would destroy it.
 bool write_directly(const Place& place, const AtomicWriteFn& write, std::string& error) {
-    const int fd = ::open(place.resolved.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int truncate = S_ISREG(place.st.st_mode) ? O_TRUNC : 0;
+    const int fd =
+        ::open(place.resolved.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | truncate);
     if (fd < 0) {
         error = errno == ENXIO && S_ISFIFO(place.st.st_mode)
                     ? in_quotes(place.given) + " is a FIFO that no program reads from"

@@ -5,7 +5,9 @@
 //   under a short temporary name, flushed to the disk and renamed over it, so a failure at any
 //   step (a full disk, an encoder error, a crash) leaves the earlier file as it was. The
 //   replacement keeps the earlier file's permission bits (and, for root, its owner).
-// - A symbolic link is followed: the file it names is replaced and the link stays.
+// - A symbolic link is followed: the file it names is replaced and the link stays. A link
+//   that the system follows to no path of its own (/dev/stdout, a descriptor of this process)
+//   is written into instead.
 // - A character device or a FIFO is written directly and is never replaced; a FIFO that no
 //   program reads from is refused instead of waiting for a reader. A folder, a socket or a
 //   block device is refused.

@@ -125,6 +125,16 @@ TEST_F(CliOutputs, DashWritesToStandardOutput) {
     EXPECT_EQ(bytes_of(r.out), Read("made.bin"));
     EXPECT_NE(r.err.find("stretched to 160 x 128"), std::string::npos) << r.err;
     EXPECT_FALSE(Exists("jpg.bin"));
+    // /dev/stdout is standard output as well, whatever it is (here a pipe, a link to no path).
+    if (fs::exists("/dev/stdout")) {
+        r = Cli({"convert", "photo.jpg", "-o", "/dev/stdout"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(bytes_of(r.out), Read("made.bin"));
+        EXPECT_NE(r.err.find("stretched to 160 x 128"), std::string::npos) << r.err;
+        r = Cli({"convert", "photo.jpg", "-o", "/dev/stdout", "--preview", "-"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("name the same file"), std::string::npos) << r.err;
+    }
     r = Cli({"convert", "photo.jpg", "--preview", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(bytes_of(r.out), Read("made.png"));

@@ -309,3 +309,25 @@ TEST(OutputFile, SocketsAndBlockDevicesAreRefused) {
     EXPECT_NE(error.find("is a block device"), std::string::npos) << error;
     EXPECT_TRUE(S_ISBLK(mode_of(block)));
 }
+
+// A descriptor's link that leads to no path of its own (a removed file still open here) is
+// written into: renaming a new file "over" it would make a file named "… (deleted)".
+TEST(OutputFile, ADescriptorOfARemovedFileIsWrittenInPlace) {
+    TempDir dir("out-descriptor");
+    const std::string path = dir.write("gone.bin", bytes_of("earlier content"));
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (!fs::exists(link)) {
+        ::close(fd);
+        GTEST_SKIP() << "no /proc here";
+    }
+    std::string error;
+    EXPECT_TRUE(write_text(link, "new", error)) << error;
+    char buf[32] = {};
+    EXPECT_EQ(::pread(fd, buf, sizeof buf, 0), 3);
+    EXPECT_STREQ(buf, "new");
+    ::close(fd);
+    EXPECT_EQ(entries_in(dir.path("")), 0u);
+}
