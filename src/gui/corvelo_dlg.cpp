@@ -223,7 +223,7 @@ QProgressBar* CorveloDlg::ProgressBar() const {
 }
 
 void CorveloDlg::OnMenuCommand(int id) {
-    trace("ffff=%d", id);
+    trace("ffff=%d\r\n", id);
     if (id != ID_MENU_UPDATE || m_shutDown) return;
     const size_t count = m_hub->PortCount();
     for (size_t i = 0; i < count && i < m_firmwareDlg->m_comNames.size(); ++i)
@@ -241,7 +241,7 @@ void CorveloDlg::OnAbout() {
 
 void CorveloDlg::OnTabSelChange(int selected) {
     UpdateTabImages(selected);
-    trace("CurSel=%d", selected);
+    trace("CurSel=%d\r\n", selected);
 }
 
 void CorveloDlg::UpdateTabImages(int selected) {

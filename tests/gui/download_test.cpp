@@ -1,0 +1,178 @@
+// The window through whole downloads over the simulated device: status panes, progress bar,
+// failure on unplugging, and shutdown while a download runs or a modal dialog is open.
+#include <QAction>
+#include <QProgressBar>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/utf16.h"
+#include "gui/termination_watch.h"
+#include "gui_fixture.h"
+#include "platform/notify.h"
+
+namespace orvelo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the test in a folder of its own: the picture page's "jpg.bin" is named relative to
+// the current directory.
+class DownloadTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        m_oldCwd = fs::current_path();
+        m_dir = fs::temp_directory_path() /
+                ("orvelo-gui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+    }
+
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        fs::current_path(m_oldCwd);
+        fs::remove_all(m_dir);
+    }
+
+    std::vector<uint8_t> WriteFile(const std::string& name, size_t size) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        std::ofstream(m_dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    }
+
+    // What the picture page's "send file" button sends.
+    void SendPicture(uint8_t slot) {
+        notify_main_window(m_dlg->hub().m_hMainWnd, CMY_MESSAGE_16, &slot, 1);
+    }
+
+    // Every position the progress bar takes from now on.
+    std::vector<int>& RecordProgress() {
+        QObject::connect(m_dlg->ProgressBar(), &QProgressBar::valueChanged,
+                         [this](int v) { m_positions.push_back(v); });
+        return m_positions;
+    }
+
+    fs::path m_oldCwd;
+    fs::path m_dir;
+    std::vector<int> m_positions;
+};
+
+TEST_F(DownloadTest, WholePictureDownloadShowsProgressAndSuccess) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    const std::vector<uint8_t> picture = WriteFile("jpg.bin", 20000);
+    m_dlg->SetProgress(55);  // a start record must move the bar back to 0
+    std::vector<int>& positions = RecordProgress();
+    SendPicture(2);
+    ASSERT_TRUE(WaitForPane(2, text(Text::PictureOk), 30000)) << m_dlg->PaneText(2).toStdString();
+    EXPECT_EQ(m_dlg->ProgressBar()->value(), 100);
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), 100);
+    EXPECT_EQ(m_device->State().pictures.at(2), picture);
+    EXPECT_EQ(m_dlg->PaneText(0), QString::fromStdString(text(Text::DeviceConnected)));
+}
+
+TEST_F(DownloadTest, FirmwareDownloadEndsWithTheRestartText) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    const std::vector<uint8_t> firmware = WriteFile("update.img", 6000);
+    const std::vector<uint8_t> path = utf8_to_utf16le((m_dir / "update.img").string());
+    notify_main_window(m_dlg->hub().m_hMainWnd, CMY_MESSAGE_2, path.data(),
+                       static_cast<uint16_t>(path.size()));
+    ASSERT_TRUE(WaitForPane(2, text(Text::FirmwareOk), 30000)) << m_dlg->PaneText(2).toStdString();
+    EXPECT_EQ(m_dlg->ProgressBar()->value(), 100);
+    ASSERT_TRUE(m_device->State().firmware.has_value());
+    EXPECT_EQ(m_device->State().firmware->bytes, firmware);
+}
+
+TEST_F(DownloadTest, UnpluggingMidDownloadEndsInTheFailureTextWithoutHanging) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    WriteFile("jpg.bin", 20000);
+    m_device->UnplugAfterDataFrames(5);
+    SendPicture(1);
+    ASSERT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
+    EXPECT_EQ(m_dlg->ProgressBar()->value(), 100);
+    EXPECT_TRUE(WaitForPane(0, text(Text::DeviceDisconnected)));
+    EXPECT_FALSE(m_device->State().pictures.count(1));
+    // The window still answers: the menu's dialog opens and closes.
+    QWidget* opened = nullptr;
+    on_next_modal([&](QWidget* w) { opened = w; });
+    m_dlg->updateAction()->trigger();
+    EXPECT_EQ(opened, m_dlg->firmwareDlg());
+}
+
+TEST_F(DownloadTest, PictureRequestWithoutADeviceFails) {
+    OpenWindow({}, false);
+    WriteFile("jpg.bin", 3000);
+    SendPicture(2);
+    EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
+}
+
+// A download slow enough to be caught in the middle: the USB timing model.
+class ShutdownTest : public DownloadTest {
+protected:
+    void OpenSlowWindow() {
+        m_device = sim::attach_simulated_device(sim::SimOptions{.usbTiming = true});
+        OpenWindow({}, false);
+        ASSERT_TRUE(WaitConnected());
+        WriteFile("jpg.bin", 200000);
+        SendPicture(2);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const int v = m_dlg->ProgressBar()->value();
+                return v > 0 && v < 100;
+            },
+            30000));
+    }
+
+    void ExpectStopped() {
+        EXPECT_TRUE(m_dlg->IsShutDown());
+        EXPECT_FALSE(m_dlg->isVisible());
+        EXPECT_EQ(g_exitRequested.load(), 1u);
+        // The device got no end frame: the download was cut, not finished.
+        EXPECT_FALSE(m_device->State().pictures.count(2));
+    }
+};
+
+TEST_F(ShutdownTest, ClosingTheWindowMidDownloadStopsEverything) {
+    OpenSlowWindow();
+    EXPECT_TRUE(m_dlg->close());
+    ExpectStopped();
+}
+
+TEST_F(ShutdownTest, EscapeClosesTheWindowTheSameWay) {
+    OpenSlowWindow();
+    m_dlg->activateWindow();
+    QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+    ExpectStopped();
+}
+
+TEST_F(ShutdownTest, TerminationSignalClosesAnOpenModalDialogAndTheWindow) {
+    OpenSlowWindow();
+    TerminationWatch watch;
+    QObject::connect(&watch, &TerminationWatch::terminationRequested, m_dlg.get(),
+                     &CorveloDlg::RequestClose);
+    bool dialogWasOpen = false;
+    QTimer::singleShot(50, [&] {
+        dialogWasOpen = m_dlg->firmwareDlg()->isVisible();
+        std::raise(SIGINT);
+    });
+    // Runs the firmware dialog's own loop until the signal ends it.
+    m_dlg->updateAction()->trigger();
+    EXPECT_TRUE(dialogWasOpen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->IsShutDown(); }, 10000));
+    EXPECT_FALSE(m_dlg->firmwareDlg()->isVisible());
+    ExpectStopped();
+}
+
+}  // namespace
+}  // namespace orvelo::testing
