@@ -87,7 +87,8 @@ int CorveloApp::InitInstance() {
         QObject::connect(&dlg, &CorveloDlg::shutDownFinished, &dlg,
                          [] { QCoreApplication::exit(0); });
         if (m_options.quitOnFirstPaint) new FirstPaintProbe(dlg);
-        dlg.Start(HubOptions{.enableHid = true, .watchDevices = !m_options.simulateDevice});
+        dlg.StartAfterFirstPaint(
+            HubOptions{.enableHid = true, .watchDevices = !m_options.simulateDevice});
         dlg.show();
         status = QApplication::exec();
         dlg.ShutDown();

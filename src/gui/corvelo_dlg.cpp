@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 
 #include "app/status_texts.h"
 #include "gui/about_dlg.h"
@@ -34,12 +35,16 @@ namespace orvelo {
 
 namespace {
 
+constexpr auto kLatestStart = std::chrono::milliseconds(500);
+
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The PNG sizes only: the SVG is their source, and loading it would bring in Qt's SVG
+// renderer at start-up for nothing.
 QIcon app_icon() {
-    QIcon icon(QStringLiteral(":/res/orvelo.svg"));
+    QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/res/orvelo-%1.png").arg(size), QSize(size, size));
     return icon;
@@ -49,23 +54,18 @@ QIcon tab_image() {
     return QIcon(QStringLiteral(":/res/picture-tab.png"));
 }
 
-// The texts a pane shows in normal use, in both languages: the panes are made wide enough for
-// the longest, so that no language clips them.
+// The texts a pane shows in normal use: the panes are made wide enough for the longest, so
+// that none is clipped. The language is chosen for the whole run before the window is built.
 int widest_pane_text(const QFontMetrics& fm) {
     const Text ids[] = {Text::PortClosedAtStart, Text::PortOpen,        Text::PortError,
                         Text::PortClosed,        Text::DeviceConnected, Text::DeviceDisconnected,
                         Text::FirmwareStarted,   Text::FirmwareOk,      Text::FirmwareFail,
                         Text::PictureStarted,    Text::PictureOk,       Text::PictureFail};
-    const uint32_t language = g_isChinese.load();
     int widest = 0;
-    for (uint32_t chinese : {0u, 1u}) {
-        g_isChinese = chinese;
-        for (Text id : ids) widest = std::max(widest, fm.horizontalAdvance(qs(text(id))));
-        widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::PictureRunning, 100))));
-        widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::FirmwareRunning, 100))));
-        widest = std::max(widest, fm.horizontalAdvance(qs(gui_text(GuiText::DeviceNoPermission))));
-    }
-    g_isChinese = language;
+    for (Text id : ids) widest = std::max(widest, fm.horizontalAdvance(qs(text(id))));
+    widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::PictureRunning, 100))));
+    widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::FirmwareRunning, 100))));
+    widest = std::max(widest, fm.horizontalAdvance(qs(gui_text(GuiText::DeviceNoPermission))));
     return widest;
 }
 
@@ -163,6 +163,27 @@ void CorveloDlg::Start(const HubOptions& hubOptions) {
             if (!m_shutDown) m_hub->OpenSerialPort(m_options.serialDevice);
         });
     }
+}
+
+void CorveloDlg::StartAfterFirstPaint(const HubOptions& hubOptions) {
+    m_pendingHubOptions = hubOptions;
+    m_startPending = true;
+    // A window that is never painted (started minimised, say) still gets its link.
+    QTimer::singleShot(kLatestStart, this, [this] {
+        if (m_startPending) {
+            m_startPending = false;
+            Start(m_pendingHubOptions);
+        }
+    });
+}
+
+bool CorveloDlg::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && m_startPending) {
+        m_startPending = false;
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, [this] { Start(m_pendingHubOptions); });
+    }
+    return QMainWindow::event(event);
 }
 
 void CorveloDlg::ShutDown() {

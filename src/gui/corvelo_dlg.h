@@ -36,6 +36,11 @@ public:
     // The background start: hub, port list, transfer worker, HID link; then the port of
     // --serial. Call once, on the GUI thread.
     void Start(const HubOptions& hubOptions = {});
+    // Start, once the window has been painted for the first time: listing the serial ports
+    // and taking the HID device cost more than building the window, and the user sees the
+    // window meanwhile. Nothing the user does can reach the hub before it has started.
+    void StartAfterFirstPaint(const HubOptions& hubOptions = {});
+    bool IsStarted() const { return m_started; }
     // Every way of closing ends here: the exit flag, the animation, the worker and the HID
     // link stopped and joined; the window is hidden first. Safe to call twice.
     void ShutDown();
@@ -70,6 +75,7 @@ signals:
     void shutDownFinished();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -92,6 +98,8 @@ private:
     QAction* m_updateAction = nullptr;
     QAction* m_aboutAction = nullptr;
     bool m_started = false;
+    bool m_startPending = false;
+    HubOptions m_pendingHubOptions;
     bool m_shutDown = false;
     bool m_accessCheckQueued = false;
     bool m_udevFixOffered = false;

@@ -1,18 +1,29 @@
 #include "gui/qt_ui_dispatcher.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QSocketNotifier>
+#include <QTimer>
 
 namespace orvelo {
 
 namespace {
-const QEvent::Type kRecordsWaiting = static_cast<QEvent::Type>(QEvent::registerEventType());
 // Short enough that a predicate changed by another thread without a record is seen promptly.
 constexpr auto kPollSlice = std::chrono::milliseconds(2);
 }  // namespace
 
 QtUiDispatcher::QtUiDispatcher(QObject* parent)
     : QObject(parent), m_uiThread(std::this_thread::get_id()) {
+    if (m_wake.ReadFd() >= 0) {
+        m_notifier = new QSocketNotifier(m_wake.ReadFd(), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            m_wake.Drain();
+            ProcessPending();
+        });
+    } else {
+        // Out of descriptors: look at the queue often instead, slower but never stuck.
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, &QtUiDispatcher::ProcessPending);
+        poll->start(kPollSlice);
+    }
     set_ui_dispatcher(this);
 }
 
@@ -35,8 +46,7 @@ bool QtUiDispatcher::Invoke(const std::function<void()>& fn) {
     if (m_shutdown) return false;
     m_jobs.push_back(&job);
     m_workCond.notify_one();
-    // postEvent is thread-safe; the event only says "look at the queue", the job stays ours.
-    QCoreApplication::postEvent(this, new QEvent(kRecordsWaiting));
+    m_wake.Wake();
     m_doneCond.wait(lock, [&] { return job.done || job.refused; });
     return job.done;
 }
@@ -83,12 +93,6 @@ void QtUiDispatcher::Shutdown() {
     for (Job* job : m_jobs) job->refused = true;
     m_jobs.clear();
     m_doneCond.notify_all();
-}
-
-bool QtUiDispatcher::event(QEvent* e) {
-    if (e->type() != kRecordsWaiting) return QObject::event(e);
-    ProcessPending();
-    return true;
 }
 
 }  // namespace orvelo

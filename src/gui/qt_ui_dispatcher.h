@@ -2,6 +2,8 @@
 // is handed to the event loop and its sender blocks until it has been handled, as with
 // SendMessageW. Unlike a blocking queued call, a sender can always be released: once the window
 // shuts down, waiting and later senders are refused instead of waiting for a loop that is gone.
+// The loop is woken through a pipe it watches, not by posting into Qt's event queue from the
+// sender's thread: the queue's locks are invisible to ThreadSanitizer, ours are not.
 #pragma once
 
 #include <QObject>
@@ -11,6 +13,9 @@
 #include <thread>
 
 #include "platform/ui_loop.h"
+#include "platform/wake_pipe.h"
+
+class QSocketNotifier;
 
 namespace orvelo {
 
@@ -34,9 +39,6 @@ public:
     // Refuses further records and releases every waiting sender.
     void Shutdown();
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     struct Job {
         const std::function<void()>* fn;
@@ -45,6 +47,8 @@ private:
     };
 
     std::thread::id m_uiThread;
+    WakePipe m_wake;
+    QSocketNotifier* m_notifier = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_workCond;
     std::condition_variable m_doneCond;

@@ -5,6 +5,17 @@
 #include <QApplication>
 #include <cstdlib>
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built for ThreadSanitizer: its worker threads (the thread pool that splits large
+// image conversions) synchronise through futex-based locks the checker cannot see, and the
+// memory they hand over is then reported as raced. Accesses that Qt's own code makes through
+// the checker's interceptors (new, delete, memmove) are left out; orvelo's code is still
+// checked in full.
+extern "C" const char* __tsan_default_options() {
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
+
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -106,5 +106,31 @@ TEST_F(MainWindowTest, ConnectsToTheSimulatedDevice) {
     EXPECT_TRUE(WaitConnected());
 }
 
+TEST_F(MainWindowTest, BackgroundStartFollowsTheFirstPaint) {
+    m_device = sim::attach_simulated_device();
+    m_dlg = std::make_unique<CorveloDlg>(GuiOptions{});
+    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false});
+    EXPECT_FALSE(m_dlg->IsStarted());
+    m_dlg->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->IsStarted(); }, 400));
+    EXPECT_TRUE(WaitConnected());
+}
+
+TEST_F(MainWindowTest, BackgroundStartHappensEvenWithoutAPaint) {
+    m_dlg = std::make_unique<CorveloDlg>(GuiOptions{});
+    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->IsStarted(); }, 5000));
+}
+
+TEST_F(MainWindowTest, ClosingBeforeTheBackgroundStartLeavesNothingRunning) {
+    m_dlg = std::make_unique<CorveloDlg>(GuiOptions{});
+    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false});
+    m_dlg->show();
+    m_dlg->close();
+    QTest::qWait(600);
+    EXPECT_TRUE(m_dlg->IsShutDown());
+    EXPECT_FALSE(m_dlg->IsStarted());
+}
+
 }  // namespace
 }  // namespace orvelo::testing
