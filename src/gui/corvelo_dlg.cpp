@@ -35,6 +35,7 @@ namespace orvelo {
 
 namespace {
 
+constexpr int kStatusPaneWhy = 1;
 constexpr auto kLatestStart = std::chrono::milliseconds(500);
 
 QString qs(const std::string& s) {
@@ -65,7 +66,10 @@ int widest_pane_text(const QFontMetrics& fm) {
     for (Text id : ids) widest = std::max(widest, fm.horizontalAdvance(qs(text(id))));
     widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::PictureRunning, 100))));
     widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::FirmwareRunning, 100))));
-    widest = std::max(widest, fm.horizontalAdvance(qs(gui_text(GuiText::DeviceNoPermission))));
+    for (GuiText id : {GuiText::DeviceNoPermission, GuiText::WhyDeviceFailed, GuiText::WhyRefused,
+                       GuiText::WhyNoReply, GuiText::WhyFileUnusable, GuiText::WhyStopped,
+                       GuiText::FirmwareNoLink, GuiText::CommandNoLink})
+        widest = std::max(widest, fm.horizontalAdvance(qs(gui_text(id))));
     return widest;
 }
 
@@ -215,12 +219,53 @@ void CorveloDlg::SetPaneText(int pane, const std::string& textUtf8) {
     QLabel* label = m_panes[static_cast<size_t>(pane)];
     label->setText(qs(textUtf8));
     label->setToolTip(label->text());
-    if (pane == kStatusPaneLink && textUtf8 == text(Text::DeviceDisconnected) &&
-        !m_accessCheckQueued) {
-        // Outside the record's handling: the HID link's thread is waiting for it to finish.
-        m_accessCheckQueued = true;
-        QTimer::singleShot(0, this, &CorveloDlg::CheckHidAccess);
+    // The reason of the last failure belongs to it alone.
+    if (pane == kStatusPaneTransfer) m_panes[kStatusPaneWhy]->clear();
+}
+
+void CorveloDlg::OnTransferEnded(const TransferEnd& end) {
+    GuiText why;
+    switch (end.outcome) {
+        case TransferOutcome::Ok:
+            return;
+        case TransferOutcome::DeviceFailed:
+            why = GuiText::WhyDeviceFailed;
+            break;
+        case TransferOutcome::Refused:
+            why = GuiText::WhyRefused;
+            break;
+        case TransferOutcome::NoReply:
+            why = GuiText::WhyNoReply;
+            break;
+        case TransferOutcome::FileUnusable:
+            why = GuiText::WhyFileUnusable;
+            break;
+        case TransferOutcome::Stopped:
+            why = GuiText::WhyStopped;
+            break;
+        default:
+            return;
     }
+    // Pane 2 says that it failed, in the device tool's words; pane 1, otherwise unused, why.
+    SetPaneText(kStatusPaneWhy, gui_text(why));
+}
+
+void CorveloDlg::OnRequestDropped(uint32_t code, DropReason reason) {
+    // The design drops a firmware request without a link silently; the user pressed "send"
+    // and should learn why nothing happens.
+    if (code == CMY_MESSAGE_2 && reason == DropReason::NoLink)
+        SetPaneText(kStatusPaneTransfer, gui_text(GuiText::FirmwareNoLink));
+}
+
+void CorveloDlg::OnLinkChanged(const LinkState& state) {
+    if (state.hidConnected || m_accessCheckQueued) return;
+    // Outside the record's handling: the HID link's thread is waiting for it to finish.
+    m_accessCheckQueued = true;
+    QTimer::singleShot(0, this, &CorveloDlg::CheckHidAccess);
+}
+
+void CorveloDlg::OnCommandSent(uint8_t, bool sent) {
+    if (!sent) SetPaneText(kStatusPaneTransfer, gui_text(GuiText::CommandNoLink));
 }
 
 void CorveloDlg::SetProgress(int position) {

@@ -53,6 +53,10 @@ public:
     void SetPaneText(int pane, const std::string& text) override;
     void SetProgress(int position) override;
     void ShowMessage(const std::string& text) override;
+    void OnTransferEnded(const TransferEnd& end) override;
+    void OnRequestDropped(uint32_t code, DropReason reason) override;
+    void OnLinkChanged(const LinkState& state) override;
+    void OnCommandSent(uint8_t command, bool sent) override;
 
     // The menu command range of the design; only ID_MENU_UPDATE acts.
     void OnMenuCommand(int id);

@@ -22,6 +22,13 @@ constexpr Pair kTexts[] = {
      "Install the udev rule once, as root, and plug the device in again:\n\n%3"},
     {"图片未采用：%1", "picture not used: %1"},
     {"图标测试", "icons"},
+    {"设备报错", "device error"},
+    {"设备拒收", "refused by device"},
+    {"设备无应答", "no reply"},
+    {"文件不可用", "file unusable"},
+    {"正在关闭", "closing"},
+    {"未发送：设备未连接", "not sent: no device"},
+    {"未发送：设备未连接", "not sent: no device"},
 };
 }  // namespace
 

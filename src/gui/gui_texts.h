@@ -11,9 +11,16 @@ enum class GuiText {
     AboutItem,           // the About box's menu item, as the template's string gives it
     DeviceNoPermission,  // pane 0: the device is present but may not be opened
     UdevFixTitle,
-    UdevFix,         // takes the device path, the system's reason and the commands
-    PictureRefused,  // pane 2: takes the reason in words
-    TestTab,         // the test page's tab, shown only with --test-page
+    UdevFix,          // takes the device path, the system's reason and the commands
+    PictureRefused,   // pane 2: takes the reason in words
+    TestTab,          // the test page's tab, shown only with --test-page
+    WhyDeviceFailed,  // pane 1 after a failed download: why, in a few words
+    WhyRefused,
+    WhyNoReply,
+    WhyFileUnusable,
+    WhyStopped,
+    FirmwareNoLink,  // pane 2: a firmware request with neither link up
+    CommandNoLink,   // pane 2: a one-shot command whose frame did not leave
 };
 
 std::string gui_text(GuiText id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/utf16.h"
+#include "gui/gui_texts.h"
 #include "gui/termination_watch.h"
 #include "gui_fixture.h"
 #include "platform/notify.h"
@@ -48,7 +49,7 @@ protected:
 
     // What the picture page's "send file" button sends.
     void SendPicture(uint8_t slot) {
-        notify_main_window(m_dlg->hub().m_hMainWnd, CMY_MESSAGE_16, &slot, 1);
+        notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_16, &slot, 1);
     }
 
     // Every position the progress bar takes from now on.
@@ -77,6 +78,7 @@ TEST_F(DownloadTest, WholePictureDownloadShowsProgressAndSuccess) {
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(positions.back(), 100);
     EXPECT_EQ(m_device->State().pictures.at(2), picture);
+    EXPECT_TRUE(m_dlg->PaneText(1).isEmpty());
     EXPECT_EQ(m_dlg->PaneText(0), QString::fromStdString(text(Text::DeviceConnected)));
 }
 
@@ -85,7 +87,7 @@ TEST_F(DownloadTest, FirmwareDownloadEndsWithTheRestartText) {
     ASSERT_TRUE(WaitConnected());
     const std::vector<uint8_t> firmware = WriteFile("update.img", 6000);
     const std::vector<uint8_t> path = utf8_to_utf16le((m_dir / "update.img").string());
-    notify_main_window(m_dlg->hub().m_hMainWnd, CMY_MESSAGE_2, path.data(),
+    notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_2, path.data(),
                        static_cast<uint16_t>(path.size()));
     ASSERT_TRUE(WaitForPane(2, text(Text::FirmwareOk), 30000)) << m_dlg->PaneText(2).toStdString();
     EXPECT_EQ(m_dlg->ProgressBar()->value(), 100);
@@ -101,6 +103,7 @@ TEST_F(DownloadTest, UnpluggingMidDownloadEndsInTheFailureTextWithoutHanging) {
     SendPicture(1);
     ASSERT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
     EXPECT_EQ(m_dlg->ProgressBar()->value(), 100);
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyNoReply));
     EXPECT_TRUE(WaitForPane(0, text(Text::DeviceDisconnected)));
     EXPECT_FALSE(m_device->State().pictures.count(1));
     // The window still answers: the menu's dialog opens and closes.
@@ -115,6 +118,25 @@ TEST_F(DownloadTest, PictureRequestWithoutADeviceFails) {
     WriteFile("jpg.bin", 3000);
     SendPicture(2);
     EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyNoReply));
+}
+
+TEST_F(DownloadTest, MissingPictureFileFailsAsUnusable) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    SendPicture(2);
+    EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyFileUnusable));
+}
+
+TEST_F(DownloadTest, DeviceThatRefusesThePictureIsNamedAsTheReason) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    WriteFile("jpg.bin", 3000);
+    m_device->SetRefuseStart(true);
+    SendPicture(2);
+    EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyRefused));
 }
 
 // A download slow enough to be caught in the middle: the USB timing model.

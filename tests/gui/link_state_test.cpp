@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <cerrno>
 
+#include "app/utf16.h"
 #include "gui/gui_texts.h"
 #include "gui_fixture.h"
 #include "link/hid_link.h"
@@ -20,7 +21,7 @@ TEST_F(MainWindowTest, SerialOptionOpensThePortAtStart) {
     options.serialDevice = device->SlavePath();
     OpenWindow(options, false);
     EXPECT_TRUE(WaitForPane(0, text(Text::PortOpen)));
-    EXPECT_TRUE(m_dlg->hub().m_comm.IsOpen());
+    EXPECT_TRUE(m_dlg->hub().Link().serialOpen);
 }
 
 TEST_F(MainWindowTest, SerialPortThatCannotBeOpenedSaysSoInPaneAndMessageBox) {
@@ -90,9 +91,10 @@ TEST_F(RefusedDeviceTest, DeviceWithoutPermissionIsNamedInPaneZeroAndTheFixOffer
     EXPECT_TRUE(box->text().contains("/dev/hidraw7"));
     EXPECT_TRUE(box->text().contains("70-orvelo.rules"));
     box->close();
-    // Another look at the device (here: the link told again) names it again, but the
-    // message is not repeated.
+    // Another look at the device (here: the link told again, text first and the event after,
+    // as the hub does) names it again, but the message is not repeated.
     m_dlg->SetPaneText(0, text(Text::DeviceDisconnected));
+    m_dlg->OnLinkChanged(LinkState{});
     EXPECT_TRUE(WaitForPane(0, gui_text(GuiText::DeviceNoPermission)));
     QTest::qWait(50);
     EXPECT_EQ(m_dlg->findChild<QMessageBox*>("udevFixBox"), nullptr);
@@ -104,6 +106,24 @@ TEST_F(RefusedDeviceTest, OtherOpenFailuresAreNamedWithoutTheUdevFix) {
     EXPECT_TRUE(WaitForPane(0, gui_text(GuiText::DeviceNoPermission)));
     QTest::qWait(50);
     EXPECT_EQ(m_dlg->findChild<QMessageBox*>("udevFixBox"), nullptr);
+}
+
+TEST_F(MainWindowTest, RequestsThatCannotLeaveSayWhyInPaneTwo) {
+    OpenWindow({}, false);
+    const std::vector<uint8_t> path = utf8_to_utf16le("/tmp/update.img");
+    notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_2, path.data(),
+                       static_cast<uint16_t>(path.size()));
+    EXPECT_EQ(m_dlg->PaneText(2).toStdString(), gui_text(GuiText::FirmwareNoLink));
+    m_dlg->SetPaneText(2, "");
+    notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_102, nullptr, 0);
+    EXPECT_EQ(m_dlg->PaneText(2).toStdString(), gui_text(GuiText::CommandNoLink));
+}
+
+TEST_F(MainWindowTest, OneShotCommandThatLeftSetsNoText) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_103, nullptr, 0);
+    EXPECT_TRUE(m_dlg->PaneText(2).isEmpty());
 }
 
 }  // namespace
