@@ -1,5 +1,6 @@
 // Renders res/orvelo.svg to the PNG sizes of the icon and res/picture-tab.svg to the 24 x 24
-// tab image. Run by scripts/render-icons.sh after an SVG changes; the PNGs are kept in res/.
+// tab image (and its double size for HiDPI screens). Run by scripts/render-icons.sh after an SVG
+// changes; the PNGs are kept in res/.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         ok &= render(res + "/orvelo.svg", size, res + QString("/orvelo-%1.png").arg(size));
     ok &= render(res + "/picture-tab.svg", 24, res + "/picture-tab.png");
+    ok &= render(res + "/picture-tab.svg", 48, res + "/picture-tab-48.png");  // HiDPI screens
     if (!ok) std::fprintf(stderr, "render-icons: a picture could not be rendered or saved\n");
     return ok ? 0 : 1;
 }

@@ -136,6 +136,9 @@ void CorveloDlg::CreateStatusBar() {
         // Equal panes: the width comes from the stretch alone, never from a pane's text.
         pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pane->setTextFormat(Qt::PlainText);
+        // Sunken panes, as the template's status bar draws them, with the text off the edge.
+        pane->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        pane->setIndent(4);
         bar->addWidget(pane, 1);
         m_panes[static_cast<size_t>(i)] = pane;
     }
@@ -147,7 +150,7 @@ void CorveloDlg::CreateStatusBar() {
     holder->addWidget(progress);
     m_panes[0]->setText(qs(text(Text::PortClosedAtStart)));
 
-    const int pane = widest_pane_text(m_panes[0]->fontMetrics()) + 16;
+    const int pane = widest_pane_text(m_panes[0]->fontMetrics()) + 24;
     setMinimumWidth(std::max(minimumSizeHint().width(), kStatusPanes * pane + 24));
     if (width() < minimumWidth()) resize(minimumWidth(), height());
 }

@@ -3,15 +3,17 @@
 //                                            picture page is shown once more holding it)
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <cstdio>
 
 #include "app/status_texts.h"
 #include "gui/about_dlg.h"
 #include "gui/corvelo_dlg.h"
+#include "gui/gui_texts.h"
 #include "gui/qt_ui_dispatcher.h"
 
 namespace {
@@ -28,19 +30,21 @@ bool save(QWidget& w, const QString& folder, const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace orvelo;
     QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    const QString folder = QDir().absoluteFilePath(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                                            : QStringLiteral("screenshots"));
     QDir().mkpath(folder);
-    orvelo::QtUiDispatcher dispatcher;
+    QtUiDispatcher dispatcher;
     bool ok = true;
     for (bool chinese : {false, true}) {
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
-        orvelo::GuiOptions options;
+        GuiOptions options;
         options.chinese = chinese;
         options.testPage = true;
-        orvelo::CorveloDlg dlg(options);
-        dlg.SetPaneText(2, orvelo::text(orvelo::Text::PictureRunning, 42));
+        CorveloDlg dlg(options);
+        dlg.SetPaneText(kStatusPaneLink, text(Text::DeviceConnected));
+        dlg.SetPaneText(kStatusPaneTransfer, text(Text::PictureRunning, 42));
         dlg.SetProgress(42);
         ok &= save(dlg, folder, "main-window-" + lang);
         if (argc > 2) {
@@ -56,6 +60,11 @@ int main(int argc, char** argv) {
             dlg.picturePage()->StopAnimation();
             QDir::setCurrent(previous);
         }
+        // A download that failed: the result in pane 2, the reason in pane 1.
+        dlg.SetPaneText(kStatusPaneTransfer, text(Text::PictureFail));
+        dlg.OnTransferEnded(TransferEnd{kTransferPicture, TransferOutcome::NoReply, 1});
+        dlg.SetProgress(100);
+        ok &= save(dlg, folder, "main-window-failed-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(0);
@@ -65,8 +74,17 @@ int main(int argc, char** argv) {
         dlg.firmwareDlg()->m_comNames[2].clear();
         ok &= save(*dlg.firmwareDlg(), folder, "firmware-dialog-" + lang);
         dlg.firmwareDlg()->hide();
-        orvelo::CAboutDlg about(&dlg);
+        CAboutDlg about(&dlg);
         ok &= save(about, folder, "about-" + lang);
+        about.hide();
+        // The offer of the udev rule, as a device without permission brings it up.
+        QMessageBox box(QMessageBox::Information,
+                        QString::fromStdString(gui_text(GuiText::UdevFixTitle)),
+                        QString::fromStdString(gui_text(GuiText::UdevFix))
+                            .arg("/dev/hidraw3", "Permission denied", kUdevFixCommands),
+                        QMessageBox::Ok, &dlg);
+        ok &= save(box, folder, "udev-fix-" + lang);
+        box.hide();
         dlg.ShutDown();
     }
     dispatcher.Shutdown();

@@ -1,7 +1,11 @@
 // The window through whole downloads over the simulated device: status panes, progress bar,
 // failure on unplugging, and shutdown while a download runs or a modal dialog is open.
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QUrl>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +141,49 @@ TEST_F(DownloadTest, DeviceThatRefusesThePictureIsNamedAsTheReason) {
     SendPicture(2);
     EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
     EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyRefused));
+}
+
+// A picture file dropped on the window, as a file manager drops it.
+bool drop_file(CorveloDlg& dlg, const std::string& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPointF at(dlg.width() / 2.0, dlg.height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(DownloadTest, DroppedPictureOpensAsIfChosen) {
+    OpenWindow({}, false);
+    const std::string photo =
+        std::string(ORVELO_TESTDATA) + "/jpeg/baseline/peacock_420_100x75.jpg";
+    ASSERT_TRUE(drop_file(*m_dlg, photo));
+    EXPECT_TRUE(fs::exists(m_dir / "jpg.bin"));
+    EXPECT_TRUE(m_dlg->PaneText(2).isEmpty());
+}
+
+TEST_F(DownloadTest, DroppedPictureThatIsRefusedSaysWhyAndTouchesNothing) {
+    OpenWindow({}, false);
+    const std::vector<uint8_t> earlier = WriteFile("jpg.bin", 100);
+    const std::string progressive =
+        std::string(ORVELO_TESTDATA) + "/jpeg/refuse/prog_sof2_ijg_420.jpg";
+    ASSERT_TRUE(drop_file(*m_dlg, progressive));
+    EXPECT_TRUE(m_dlg->PaneText(2).startsWith("picture not used: "))
+        << m_dlg->PaneText(2).toStdString();
+    EXPECT_GT(m_dlg->PaneText(2).size(), QString("picture not used: ").size());
+    EXPECT_EQ(fs::file_size(m_dir / "jpg.bin"), earlier.size());
+}
+
+TEST_F(DownloadTest, DropOfSomethingOtherThanAFileIsNotTaken) {
+    OpenWindow({}, false);
+    QMimeData mime;
+    mime.setUrls({QUrl("https://example.org/picture.jpg")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_dlg.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 // A download slow enough to be caught in the middle: the USB timing model.
