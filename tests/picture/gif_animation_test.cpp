@@ -255,3 +255,22 @@ TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
         }
     }
 }
+
+// The download announces a picture's length in three bytes: that is the GIF path's only size
+// limit, whatever the logical screen says.
+TEST_F(GifAnimationTest, TheOnlySizeLimitIsTheDownloadsThreeByteLength) {
+    GifBuilder gif;
+    gif.header(65535, 65535, kFour).image({0, 0, 1, 1, {0}}).trailer();
+    std::vector<uint8_t> bytes = gif.bytes();
+    bytes.resize(0xFFFFFF, 0);  // anything after the trailer is passed over
+    std::vector<uint8_t> data;
+    ConversionResult r = read_gif_picture(write("largest.gif", bytes), data);
+    EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.width, 65535);
+    EXPECT_EQ(data.size(), 0xFFFFFFu);
+    bytes.push_back(0);
+    r = read_gif_picture(write("too-large.gif", bytes), data);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.reason.find("at most 16777215 bytes"), std::string::npos) << r.reason;
+    EXPECT_TRUE(data.empty());
+}
