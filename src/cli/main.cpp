@@ -26,11 +26,12 @@ constexpr Command kCommands[] = {
      cmd_send_picture},
     {"send-firmware", "FILE", "download a firmware file (*.lin or *.img)", cmd_send_firmware},
     {"convert", "PICTURE [-o FILE] [--preview PNG] [--frames DIR]",
-     "make jpg.bin (or FILE) from a JPEG or GIF; PNG previews of the 160 x 128 screen",
+     "make jpg.bin (or FILE) from a JPEG or GIF; PNG previews of the 160 x 128 screen; "
+     "- as FILE or PNG is standard output",
      cmd_convert},
     {"inspect", "PICTURE [--dump FILE.ppm]",
      "tell a picture's format, size and sampling and whether it can be converted (exit 1 if "
-     "not); --dump writes the decoded JPEG as a PPM file",
+     "not); --dump writes the decoded JPEG as a PPM file (- for standard output)",
      cmd_inspect},
 };
 
