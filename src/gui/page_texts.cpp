@@ -1,5 +1,7 @@
 #include "gui/page_texts.h"
 
+#include <iterator>
+
 #include "platform/process_flags.h"
 
 namespace orvelo::gui {
@@ -26,11 +28,13 @@ constexpr Pair kTexts[] = {
     {"未选择固件文件", "no firmware file chosen"},
     {"路径超过 500 个字符，无法发送；请把文件移到路径较短的文件夹",
      "the path is longer than 500 characters and cannot be sent; move the file to a shorter path"},
-    {"图片无法使用", "picture refused"},
     {"只能打开 JPEG（.jpg、.jpeg）或 GIF（.gif）图片",
      "only JPEG (.jpg, .jpeg) or GIF (.gif) pictures can be opened"},
     {"图片预览", "picture preview"},
 };
+
+static_assert(std::size(kTexts) == static_cast<size_t>(PageText::PreviewName) + 1,
+              "a text for every PageText");
 
 }  // namespace
 

@@ -19,7 +19,6 @@ enum class PageText {
     SendFirmware,      // firmware dialog 1006
     NoFirmwareChosen,  // the line that names the chosen firmware file
     FirmwarePathTooLong,
-    PictureRefused,   // the start of pane 2's text when a picture is refused
     NotAPictureName,  // an extension the page does not take
     PreviewName,      // the preview's accessible name
 };

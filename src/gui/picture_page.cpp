@@ -94,8 +94,8 @@ bool m_dlg1::OpenPicture(const QString& path) {
         case PictureKind::kOther:
             break;
     }
-    Refuse(gui::page_text(gui::PageText::NotAPictureName) + QStringLiteral(": ") +
-           QFileInfo(path).fileName());
+    const QString separator = g_isChinese.load() != 0 ? QStringLiteral("：") : QStringLiteral(": ");
+    Refuse(gui::page_text(gui::PageText::NotAPictureName) + separator + QFileInfo(path).fileName());
     return false;
 }
 
@@ -154,8 +154,7 @@ bool m_dlg1::OpenGif(const QString& path) {
 }
 
 void m_dlg1::Refuse(const QString& reason) {
-    const QString separator = g_isChinese.load() != 0 ? QStringLiteral("：") : QStringLiteral(": ");
-    emit pictureRefused(gui::page_text(gui::PageText::PictureRefused) + separator + reason);
+    emit pictureRefused(reason);
 }
 
 void m_dlg1::StopAnimation() {

@@ -49,8 +49,8 @@ public:
     WindowHandle m_hMainWnd = 0;
 
 signals:
-    // A picture was refused, or "jpg.bin" could not be written: the reason in words, in the
-    // current language. The window shows it in its transfer pane.
+    // A picture was refused, or "jpg.bin" could not be written: the reason in words. The
+    // window shows it in its transfer pane.
     void pictureRefused(const QString& reason);
     // A picture became the preview and "jpg.bin".
     void pictureOpened(const QString& path);

@@ -69,6 +69,18 @@ TEST_F(Animation, GifPlaysInThePreviewAndHandsOverToAJpeg) {
     EXPECT_EQ(read_bytes(folder.file("jpg.bin"))[0], 0xFF);
 }
 
+TEST_F(Animation, FrameStillOnItsWayWhenAJpegOpensNeverCoversIt) {
+    ASSERT_TRUE(page.OpenPicture(testdata(kFourFrames)));
+    // The first frame is handed over while the GUI thread is busy elsewhere...
+    QThread::msleep(100);
+    // ...and the JPEG is opened before the GUI thread has looked at it.
+    ASSERT_TRUE(page.OpenPicture(testdata(kPhoto)));
+    test::serve_qt_for(100);
+    PictureCanvas photo;
+    ASSERT_TRUE(decode_jpeg_to_canvas(testdata(kPhoto).toStdString(), photo).ok);
+    EXPECT_EQ(page.Preview()->Frame().pixels, photo.pixels);
+}
+
 TEST_F(Animation, FramesArePaintedOnlyByTheGuiThread) {
     ASSERT_TRUE(page.OpenPicture(testdata(kAnimation)));
     const quint64 shown = page.Preview()->FramesShown();

@@ -104,8 +104,7 @@ TEST_F(PicturePage, RefusedPicturesLeaveJpgBinCanvasAndPreviewAsTheyWere) {
         EXPECT_FALSE(page.OpenPicture(path)) << path.toStdString();
         ASSERT_EQ(refused.count(), 1) << path.toStdString();
         const QString reason = refused.value(0).value(0).toString();
-        EXPECT_TRUE(reason.startsWith("picture refused: ")) << reason.toStdString();
-        EXPECT_GT(reason.size(), 20) << reason.toStdString();
+        EXPECT_GT(reason.size(), 15) << reason.toStdString();
         EXPECT_EQ(read_bytes(JpgBin()), binBefore) << path.toStdString();
         EXPECT_EQ(page.CanvasSnapshot().pixels, canvasBefore.pixels) << path.toStdString();
         EXPECT_EQ(page.Preview()->Frame().pixels, previewBefore.pixels) << path.toStdString();
@@ -131,9 +130,16 @@ TEST_F(PicturePage, JpgBinThatCannotBeWrittenRefusesAndKeepsTheCanvas) {
     EXPECT_TRUE(QFileInfo(JpgBin()).isDir());
 }
 
-TEST_F(PicturePage, RefusalIsWordedInTheCurrentLanguage) {
-    g_isChinese = 1;
-    page.OpenPicture(folder.file("photo.bmp"));
-    ASSERT_EQ(refused.count(), 1);
-    EXPECT_TRUE(refused.value(0).value(0).toString().startsWith("图片无法使用："));
+TEST_F(PicturePage, AnotherKindOfNameIsRefusedInTheCurrentLanguage) {
+    for (uint32_t chinese : {0u, 1u}) {
+        g_isChinese = chinese;
+        refused.clear();
+        page.OpenPicture(folder.file("photo.bmp"));
+        ASSERT_EQ(refused.count(), 1);
+        EXPECT_EQ(refused.value(0).value(0).toString(),
+                  chinese
+                      ? QStringLiteral("只能打开 JPEG（.jpg、.jpeg）或 GIF（.gif）图片：photo.bmp")
+                      : QStringLiteral("only JPEG (.jpg, .jpeg) or GIF (.gif) pictures can be "
+                                       "opened: photo.bmp"));
+    }
 }
