@@ -3,7 +3,7 @@
 //   PreviewRepaint        our widget's whole repaint() into its window's backing store
 //   PreviewRenderScale1   our paint into a 160 x 128 picture (no window around it)
 //   PreviewRenderScale2   the same on a density-2 picture: each pixel a 2 x 2 square
-//   RowReversedCopyDraw   the device tool's way: the rows copied bottom-up into a second
+//   RowReversedCopyDraw   the bottom-up bitmap way: the rows copied upside down into a second
 //                         buffer, then drawn flipped (what StretchDIBits of a bottom-up DIB does)
 //   PixmapFromImageDraw   the common Qt way: a QPixmap made from the canvas each time, drawn
 #include <benchmark/benchmark.h>

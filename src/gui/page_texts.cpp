@@ -13,7 +13,8 @@ struct Pair {
     const char* english;
 };
 
-// Indexed by PageText. The first ten are the device tool's own texts, kept as they stand.
+// Indexed by PageText. The first ten are the captions users of this device know; kept as
+// they stand.
 constexpr Pair kTexts[] = {
     {"设置为开机图片", "power on picture"},
     {"设置为轮播文件", "play loop picture"},

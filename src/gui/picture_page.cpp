@@ -48,7 +48,7 @@ m_dlg1::m_dlg1(QWidget* parent)
             [this] { OnRequest(CMY_MESSAGE_102); });
     connect(m_ui->pictureOrTimeButton, &QPushButton::clicked, this,
             [this] { OnRequest(CMY_MESSAGE_105); });
-    // "Button6" does nothing, as on the device tool it was copied from.
+    // "Button6" has no action: it keeps its place and its caption only.
     OnInitDialog();
 }
 

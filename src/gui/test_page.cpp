@@ -13,8 +13,7 @@ const m_dlg2::Request m_dlg2::kRequests[15] = {
     {CMY_MESSAGE_100, 0x0200},  // C icon
     {CMY_MESSAGE_100, 0x0400},  // S icon
     {CMY_MESSAGE_100, 0x0800},  // W icon
-    {CMY_MESSAGE_100, 0x0000},  // "W图标" sending what the 2.4G button sends, as the device
-                                // tool's own button does
+    {CMY_MESSAGE_100, 0x0000},  // captioned "W图标", but sends 0 like the 2.4G button
     {CMY_MESSAGE_100, 0x1000},  // W icon
     {CMY_MESSAGE_101, 31},      // battery normal
     {CMY_MESSAGE_101, 80},      // battery charging
