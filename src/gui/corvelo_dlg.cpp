@@ -145,6 +145,7 @@ void CorveloDlg::CreateStatusBar() {
     QProgressBar* progress = m_ui->m_progress;
     progress->setRange(0, 100);
     progress->setValue(0);
+    progress->setAccessibleName(qs(gui_text(GuiText::ProgressName)));
     auto* holder = new QHBoxLayout(m_panes[3]);
     holder->setContentsMargins(0, 2, 0, 2);
     holder->addWidget(progress);

@@ -29,6 +29,7 @@ constexpr Pair kTexts[] = {
     {"正在关闭", "closing"},
     {"未发送：设备未连接", "not sent: no device"},
     {"未发送：设备未连接", "not sent: no device"},
+    {"下载进度", "download progress"},
 };
 }  // namespace
 

@@ -21,6 +21,7 @@ enum class GuiText {
     WhyStopped,
     FirmwareNoLink,  // pane 2: a firmware request with neither link up
     CommandNoLink,   // pane 2: a one-shot command whose frame did not leave
+    ProgressName,    // what assistive technology calls the progress bar
 };
 
 std::string gui_text(GuiText id);

@@ -2,11 +2,34 @@
 // missing display are answered in words on the terminal.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gui/corvelo_app.h"
 #include "gui/gui_options.h"
+
+namespace {
+
+// Qt's messages while it connects to the display: kept back, and if the connection fails, the
+// platform plugin's page of advice is replaced by one line that says what to do instead.
+QtMessageHandler g_previousHandler = nullptr;
+std::vector<std::string> g_heldMessages;
+
+void hold_startup_message(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+                     "orvelo: cannot open the window on the display (%s); from a terminal, use "
+                     "orvelo-cli\n",
+                     qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+                         ? qPrintable("WAYLAND_DISPLAY=" + qEnvironmentVariable("WAYLAND_DISPLAY"))
+                         : qPrintable("DISPLAY=" + qEnvironmentVariable("DISPLAY")));
+        std::_Exit(1);
+    }
+    g_heldMessages.push_back(qFormatLogMessage(type, context, msg).toStdString());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace orvelo;
@@ -36,6 +59,9 @@ int main(int argc, char** argv) {
     for (std::string& a : qtArgs) qtArgv.push_back(a.data());
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    g_previousHandler = qInstallMessageHandler(hold_startup_message);
     QApplication app(qtArgc, qtArgv.data());
+    qInstallMessageHandler(g_previousHandler);
+    for (const std::string& line : g_heldMessages) std::fprintf(stderr, "%s\n", line.c_str());
     return CorveloApp(options).InitInstance();
 }

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QUrl>
+#include <QWindow>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,27 @@ TEST_F(ShutdownTest, ClosingTheWindowMidDownloadStopsEverything) {
     OpenSlowWindow();
     EXPECT_TRUE(m_dlg->close());
     ExpectStopped();
+}
+
+TEST_F(ShutdownTest, WindowManagerCloseRequestRunsTheSameSteps) {
+    OpenSlowWindow();
+    // What the window manager's close (Alt+F4, the title bar's button) reaches: the platform
+    // window's close request, not QWidget::close.
+    ASSERT_NE(m_dlg->windowHandle(), nullptr);
+    m_dlg->windowHandle()->close();
+    ExpectStopped();
+}
+
+TEST_F(ShutdownTest, ClosingDuringAnAnimationStopsItsThread) {
+    OpenWindow();
+    const QString gif =
+        QString(ORVELO_TESTDATA) + "/gif/valid/wuffs_gifplayer_muybridge_380_frames.gif";
+    ASSERT_TRUE(m_dlg->picturePage()->OpenPicture(gif));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->picturePage()->AnimationRunning(); }, 5000));
+    QTest::qWait(100);
+    m_dlg->close();
+    EXPECT_TRUE(m_dlg->IsShutDown());
+    EXPECT_FALSE(m_dlg->picturePage()->AnimationRunning());
 }
 
 TEST_F(ShutdownTest, EscapeClosesTheWindowTheSameWay) {

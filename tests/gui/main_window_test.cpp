@@ -34,6 +34,7 @@ TEST_F(MainWindowTest, StartsWithTitleMenusPictureTabAndClosedPort) {
     EXPECT_EQ(dlg.ProgressBar()->minimum(), 0);
     EXPECT_EQ(dlg.ProgressBar()->maximum(), 100);
     EXPECT_EQ(dlg.ProgressBar()->value(), 0);
+    EXPECT_EQ(dlg.ProgressBar()->accessibleName(), "download progress");
 }
 
 TEST_F(MainWindowTest, StatusPanesAreFourEqualLabelsWithTheProgressBarInTheLast) {
