@@ -22,6 +22,7 @@
 #include "gui/about_dlg.h"
 #include "gui/gui_texts.h"
 #include "gui/hid_access.h"
+#include "gui/status_pane.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
 #include "ui_corvelo_dlg.h"
@@ -131,14 +132,8 @@ void CorveloDlg::CreateTabs() {
 void CorveloDlg::CreateStatusBar() {
     QStatusBar* bar = m_ui->m_statusBar;
     for (int i = 0; i < kStatusPanes; ++i) {
-        auto* pane = new QLabel(bar);
+        auto* pane = new StatusPane(bar);
         pane->setObjectName(QStringLiteral("m_pane%1").arg(i));
-        // Equal panes: the width comes from the stretch alone, never from a pane's text.
-        pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        pane->setTextFormat(Qt::PlainText);
-        // Sunken panes, as the template's status bar draws them, with the text off the edge.
-        pane->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        pane->setIndent(4);
         bar->addWidget(pane, 1);
         m_panes[static_cast<size_t>(i)] = pane;
     }

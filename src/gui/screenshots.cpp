@@ -15,6 +15,7 @@
 #include "gui/corvelo_dlg.h"
 #include "gui/gui_texts.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "platform/process_flags.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (bool chinese : {false, true}) {
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+        // The first window's shutdown raised the process's exit flag; this one starts afresh.
+        g_exitRequested = 0;
         GuiOptions options;
         options.chinese = chinese;
         options.testPage = true;
@@ -65,6 +68,14 @@ int main(int argc, char** argv) {
         dlg.OnTransferEnded(TransferEnd{kTransferPicture, TransferOutcome::NoReply, 1});
         dlg.SetProgress(100);
         ok &= save(dlg, folder, "main-window-failed-" + lang);
+        // A refused picture: the reason is longer than a pane.
+        dlg.SetPaneText(
+            kStatusPaneTransfer,
+            QString::fromStdString(gui_text(GuiText::PictureRefused))
+                .arg(chinese ? QString::fromUtf8("渐进式 JPEG：不支持，请另存为基线格式")
+                             : "progressive JPEG: not supported, save it as baseline")
+                .toStdString());
+        ok &= save(dlg, folder, "main-window-refused-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(0);

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "gui/about_dlg.h"
+#include "gui/status_pane.h"
 #include "gui_fixture.h"
 
 namespace orvelo::testing {
@@ -46,6 +47,23 @@ TEST_F(MainWindowTest, StatusPanesAreFourEqualLabelsWithTheProgressBarInTheLast)
     // The longest pane texts fit without clipping, in both languages.
     for (const std::string& s : {text(Text::PictureRunning, 100), text(Text::FirmwareOk)})
         EXPECT_LE(dlg.Pane(2)->fontMetrics().horizontalAdvance(QString::fromStdString(s)), w0);
+}
+
+TEST_F(MainWindowTest, LongPaneTextIsShortenedOnScreenButWholeForReaders) {
+    CorveloDlg& dlg = OpenWindow({}, false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const std::string reason =
+        "picture not used: progressive JPEG: not supported, save it as baseline";
+    dlg.SetPaneText(2, reason);
+    auto* pane = qobject_cast<StatusPane*>(dlg.Pane(2));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text().toStdString(), reason);
+    EXPECT_EQ(pane->toolTip().toStdString(), reason);
+    EXPECT_TRUE(pane->ShownText().endsWith(QChar(0x2026))) << pane->ShownText().toStdString();
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->ShownText()), pane->width());
+    // A text that fits is drawn whole.
+    dlg.SetPaneText(2, text(Text::PictureOk));
+    EXPECT_EQ(pane->ShownText(), pane->text());
 }
 
 TEST_F(MainWindowTest, ChineseOptionSetsTheTextsInChinese) {
