@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   fonts-noto-cjk
-  xvfb xauth at-spi2-core
+  xvfb xauth at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -13,4 +13,7 @@ if [[ $needs_display -eq 1 && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && 
 fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" default >&2
+# Screen readers and other assistive technology find the window's controls without having to
+# switch the desktop's accessibility on first.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON="${QT_LINUX_ACCESSIBILITY_ALWAYS_ON:-1}"
 exec "$root/build/bin/orvelo" "$@"
