@@ -74,7 +74,9 @@ int CorveloApp::InitInstance() {
     std::unique_ptr<sim::SimulatedDevice> simulator;
     if (m_options.simulateDevice) {
         use_virtual_hid_backend();
-        simulator = sim::attach_simulated_device();
+        // At the pace of the real device's USB link, so that a download shows its progress
+        // as it would with the hardware.
+        simulator = sim::attach_simulated_device(sim::SimOptions{.usbTiming = true});
     }
     int status = 0;
     {
