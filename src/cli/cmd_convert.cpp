@@ -169,7 +169,7 @@ int convert_jpeg(const ConvertOptions& o, std::FILE* report) {
     auto canvas = std::make_unique<PictureCanvas>();
     const ConversionResult r = decode_jpeg_to_canvas(o.picture, *canvas);
     if (r.width != 0 && !r.sampling.empty()) trace_jpeg_header(r);
-    if (!r.ok) return report_error(o.picture + ": " + r.reason);
+    if (!r.ok) return report_error(o.picture + ": " + r.reason());
     std::string error;
     const AtomicWriteFn encode = [&canvas](std::FILE* file, std::string& why) {
         return encode_canvas_jpeg_stream(file, *canvas, why);
@@ -235,7 +235,7 @@ int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesD
 int convert_gif(const ConvertOptions& o, std::FILE* report) {
     std::vector<uint8_t> data;
     ConversionResult r = read_gif_picture(o.picture, data);
-    if (!r.ok) return report_error(o.picture + ": " + r.reason);
+    if (!r.ok) return report_error(o.picture + ": " + r.reason());
     const AtomicWriteFn copy = [&data](std::FILE* file, std::string& why) {
         if (std::fwrite(data.data(), 1, data.size(), file) == data.size()) return true;
         why = std::strerror(errno);
@@ -287,7 +287,7 @@ int cmd_convert(const GlobalOptions&, const Args& args) {
         case PictureKind::kOther:
             break;
     }
-    return report_error(o.picture + ": " + classify_picture(o.picture).reason);
+    return report_error(o.picture + ": " + classify_picture(o.picture).reason());
 }
 
 }  // namespace orvelo::cli

@@ -73,7 +73,7 @@ int inspect_gif(const InspectArgs& a) {
     if (r.width != 0 || r.height != 0)
         print_field("size:", std::to_string(r.width) + " x " + std::to_string(r.height));
     print_field("result:",
-                r.ok ? "sent to the device as it is (GIF pictures are not converted)" : r.reason);
+                r.ok ? "sent to the device as it is (GIF pictures are not converted)" : r.reason());
     if (!a.dump.empty()) return report_error("--dump writes decoded JPEG pictures only");
     return r.ok ? kExitOk : kExitFailed;
 }
@@ -157,7 +157,7 @@ int cmd_inspect(const GlobalOptions&, const Args& args) {
     const ConversionResult c = classify_picture(a.picture);
     if (!c.ok) {
         std::fprintf(g_report, "%s\n", a.picture.c_str());
-        print_field("result:", c.reason);
+        print_field("result:", c.reason());
         return kExitFailed;
     }
     return c.kind == PictureKind::kGif ? inspect_gif(a) : inspect_jpeg(a);

@@ -38,6 +38,10 @@ const char* const kUdevFixCommands =
     "udevadm control --reload\n"
     "udevadm trigger --subsystem-match=hidraw";
 
+Language ui_language() {
+    return g_isChinese.load() != 0 ? Language::kChinese : Language::kEnglish;
+}
+
 std::string gui_text(GuiText id) {
     const Pair& p = kTexts[static_cast<int>(id)];
     return g_isChinese.load() != 0 ? p.chinese : p.english;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "picture/output_failure.h"
+
 namespace orvelo {
 
 enum class GuiText {
@@ -25,6 +27,10 @@ enum class GuiText {
 };
 
 std::string gui_text(GuiText id);
+
+// The language g_isChinese chooses now, for texts worded outside the window (a picture's
+// refusal).
+Language ui_language();
 
 // The commands that let the logged-in user at the device without root.
 extern const char* const kUdevFixCommands;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "gui/file_chooser.h"
+#include "gui/gui_texts.h"
 #include "gui/page_texts.h"
 #include "gui/picture_preview.h"
 #include "picture/atomic_file.h"
@@ -106,12 +107,12 @@ bool m_dlg1::OpenJpeg(const QString& path) {
     auto canvas = std::make_unique<PictureCanvas>();
     const ConversionResult result = decode_jpeg_to_canvas(local_path(path), *canvas);
     if (!result.ok) {
-        Refuse(result.reason);
+        Refuse(result.refusal);
         return false;
     }
-    std::string error;
-    if (!encode_canvas_jpeg(kPictureFileName, *canvas, error)) {
-        Refuse(error);
+    if (PictureRefusal why; !encode_canvas_jpeg(kPictureFileName, *canvas, why.output)) {
+        why.kind = RefusalKind::kCannotWrite;
+        Refuse(why);
         return false;
     }
     EndAnimation();
@@ -129,12 +130,13 @@ bool m_dlg1::OpenGif(const QString& path) {
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     const ConversionResult result = read_gif_picture(local_path(path), *bytes);
     if (!result.ok) {
-        Refuse(result.reason);
+        Refuse(result.refusal);
         return false;
     }
-    std::string error;
-    if (!replace_file_atomically(kPictureFileName, bytes->data(), bytes->size(), error)) {
-        Refuse(error);
+    if (PictureRefusal why;
+        !replace_file_atomically(kPictureFileName, bytes->data(), bytes->size(), why.output)) {
+        why.kind = RefusalKind::kCannotWrite;
+        Refuse(why);
         return false;
     }
     // One writer of the canvas at a time: the earlier animation has ended (joined) before the
@@ -146,7 +148,10 @@ bool m_dlg1::OpenGif(const QString& path) {
         m_picture.m_pGifThread = std::thread([this] { gif_animation_thread(m_picture); });
     } catch (const std::system_error& e) {
         // "jpg.bin" already holds the GIF; only the preview cannot play it.
-        Refuse(std::string("cannot start the animation: ") + e.what());
+        PictureRefusal why;
+        why.kind = RefusalKind::kAnimationFailed;
+        why.system = e.what();
+        Refuse(why);
         return false;
     }
     emit pictureOpened(path);
@@ -155,6 +160,10 @@ bool m_dlg1::OpenGif(const QString& path) {
 
 void m_dlg1::Refuse(const QString& reason) {
     emit pictureRefused(reason);
+}
+
+void m_dlg1::Refuse(const PictureRefusal& why) {
+    Refuse(QString::fromStdString(refusal_words(why, ui_language())));
 }
 
 void m_dlg1::StopAnimation() {

@@ -71,7 +71,8 @@ private:
     bool OpenJpeg(const QString& path);
     bool OpenGif(const QString& path);
     void Refuse(const QString& reason);
-    void Refuse(const std::string& reason) { Refuse(QString::fromStdString(reason)); }
+    // Worded in the window's language as it is at this moment.
+    void Refuse(const PictureRefusal& why);
     // Stops the animation and forgets any frame of it not yet shown.
     void EndAnimation();
     void PostFrame(const PictureCanvas& frame);  // animation thread

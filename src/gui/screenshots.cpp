@@ -3,6 +3,7 @@
 //                                            picture page is shown once more holding it)
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "gui/about_dlg.h"
 #include "gui/corvelo_dlg.h"
 #include "gui/gui_texts.h"
+#include "gui/picture_page.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "platform/process_flags.h"
 
@@ -68,13 +70,19 @@ int main(int argc, char** argv) {
         dlg.OnTransferEnded(TransferEnd{kTransferPicture, TransferOutcome::NoReply, 1});
         dlg.SetProgress(100);
         ok &= save(dlg, folder, "main-window-failed-" + lang);
-        // A refused picture: the reason is longer than a pane.
-        dlg.SetPaneText(
-            kStatusPaneTransfer,
-            QString::fromStdString(gui_text(GuiText::PictureRefused))
-                .arg(chinese ? QString::fromUtf8("渐进式 JPEG：不支持，请另存为基线格式")
-                             : "progressive JPEG: not supported, save it as baseline")
-                .toStdString());
+        // A refused picture, refused by the page itself so that pane 2 shows its real words: a
+        // GIF named .jpg, which is also longer than a pane.
+        {
+            QTemporaryDir scratch;
+            const QString previous = QDir::currentPath();
+            QDir::setCurrent(scratch.path());
+            QFile gif(scratch.filePath("holiday.jpg"));
+            if (gif.open(QIODevice::WriteOnly)) gif.write("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
+            gif.close();
+            dlg.picturePage()->OpenPicture(gif.fileName());
+            QApplication::processEvents();
+            QDir::setCurrent(previous);
+        }
         ok &= save(dlg, folder, "main-window-refused-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);

@@ -27,6 +27,20 @@ std::string in_quotes(const std::string& text) {
     return "'" + text + "'";
 }
 
+void fail(OutputFailure& failure, OutputProblem problem, const std::string& file,
+          std::string english) {
+    failure.problem = problem;
+    failure.file = file;
+    failure.english = std::move(english);
+}
+
+// A failure the system explains: its own words go into the sentence in either language.
+void fail_system(OutputFailure& failure, OutputProblem problem, const std::string& file,
+                 const std::string& what, int err) {
+    fail(failure, problem, file, describe(what, err));
+    failure.system = std::strerror(err);
+}
+
 std::string parent_of(const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
@@ -58,6 +72,14 @@ struct Place {
     Kind kind = Kind::kMissing;
     struct stat st {};
 
+    // The folder the file is (or will be) in, as a path.
+    std::string folder_path() const {
+        const fs::path parent = fs::path(resolved.empty() ? given : resolved).parent_path();
+        if (!parent.empty()) return parent.string();
+        std::error_code ec;
+        const fs::path here = fs::current_path(ec);
+        return ec ? std::string(".") : here.string();
+    }
     // The folder the file is (or will be) in, in words the user recognises.
     std::string folder() const {
         if (resolved == given) return folder_words(given);
@@ -76,7 +98,7 @@ Kind kind_of(const struct stat& st) {
 }
 
 // Follows the links at the end of `place.given` to the file they name, which may not exist yet.
-bool follow_links(Place& place, std::string& error) {
+bool follow_links(Place& place, OutputFailure& error) {
     // What the system's own lookup finds decides first: it also follows links that name no
     // path, such as /dev/stdout on a pipe (/proc/self/fd/1 -> "pipe:[…]").
     struct stat found {};
@@ -92,7 +114,8 @@ bool follow_links(Place& place, std::string& error) {
         if (::lstat(path.c_str(), &place.st) != 0) {
             // A missing file, or a folder on the way that is not one: the folder check says so.
             if (errno != ENOENT && errno != ENOTDIR) {
-                error = describe("cannot write " + in_quotes(place.given), errno);
+                fail_system(error, OutputProblem::kSystem, place.given,
+                            "cannot write " + in_quotes(place.given), errno);
                 return false;
             }
             place.kind = Kind::kMissing;
@@ -105,8 +128,9 @@ bool follow_links(Place& place, std::string& error) {
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
         if (length < 0 || hops == kMostLinks) {
-            error = describe("cannot follow the link " + in_quotes(place.given),
-                             length < 0 ? errno : ELOOP);
+            fail_system(error, OutputProblem::kSystem, place.given,
+                        "cannot follow the link " + in_quotes(place.given),
+                        length < 0 ? errno : ELOOP);
             return false;
         }
         const fs::path next(std::string(target, static_cast<size_t>(length)));
@@ -124,30 +148,38 @@ bool follow_links(Place& place, std::string& error) {
     return true;
 }
 
-bool locate(const std::string& path, OutputSync sync, Place& place, std::string& error) {
+bool locate(const std::string& path, OutputSync sync, Place& place, OutputFailure& error) {
     place.given = path;
     if (path.empty()) {
-        error = "no file name given";
+        fail(error, OutputProblem::kNoName, path, "no file name given");
         return false;
     }
     if (names_a_folder(path)) {
-        error = in_quotes(path) + " names a folder; give the name of a file";
+        fail(error, OutputProblem::kNamesFolder, path,
+             in_quotes(path) + " names a folder; give the name of a file");
         return false;
     }
     if (!follow_links(place, error)) return false;
     switch (place.kind) {
         case Kind::kFolder:
-            error = in_quotes(path) + " is a folder; give the name of a file";
+            fail(error, OutputProblem::kNamesFolder, path,
+                 in_quotes(path) + " is a folder; give the name of a file");
             return false;
         case Kind::kSocket:
-            error = in_quotes(path) + " is a socket; only files, character devices and FIFOs " +
-                    "can be written";
+            fail(error, OutputProblem::kNotWritable, path,
+                 in_quotes(path) + " is a socket; only files, character devices and FIFOs " +
+                     "can be written");
+            error.type = FileType::kSocket;
             return false;
         case Kind::kBlockDevice:
-            error = in_quotes(path) + " is a block device (a disk or a partition); write to a file";
+            fail(error, OutputProblem::kNotWritable, path,
+                 in_quotes(path) + " is a block device (a disk or a partition); write to a file");
+            error.type = FileType::kBlockDevice;
             return false;
         case Kind::kOther:
-            error = in_quotes(path) + " is not a file that can be written";
+            fail(error, OutputProblem::kNotWritable, path,
+                 in_quotes(path) + " is not a file that can be written");
+            error.type = FileType::kOther;
             return false;
         case Kind::kDirect:
             return true;
@@ -156,7 +188,8 @@ bool locate(const std::string& path, OutputSync sync, Place& place, std::string&
             break;
     }
     if (names_a_folder(place.resolved)) {
-        error = "the link " + in_quotes(path) + " names a folder; give the name of a file";
+        fail(error, OutputProblem::kNamesFolder, path,
+             "the link " + in_quotes(path) + " names a folder; give the name of a file");
         return false;
     }
     // Writing an existing file in place needs only the file; replacing or making one needs
@@ -165,68 +198,95 @@ bool locate(const std::string& path, OutputSync sync, Place& place, std::string&
     const std::string folder = parent_of(place.resolved);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
-        error = "cannot write " + in_quotes(path) + ": " + place.folder() +
-                (errno == ENOENT ? " does not exist"
-                                 : std::string(" cannot be read: ") + std::strerror(errno));
+        const int err = errno;
+        fail(error, err == ENOENT ? OutputProblem::kFolderMissing : OutputProblem::kInFolder, path,
+             "cannot write " + in_quotes(path) + ": " + place.folder() +
+                 (err == ENOENT ? " does not exist"
+                                : std::string(" cannot be read: ") + std::strerror(err)));
+        if (err != ENOENT) error.system = std::strerror(err);
+        error.folder = place.folder_path();
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        error = "cannot write " + in_quotes(path) + ": " + place.folder() + " is not a folder";
+        fail(error, OutputProblem::kFolderNotFolder, path,
+             "cannot write " + in_quotes(path) + ": " + place.folder() + " is not a folder");
+        error.folder = place.folder_path();
         return false;
     }
     if (::access(folder.c_str(), W_OK) != 0) {
-        error = describe("cannot write " + in_quotes(path) + " in " + place.folder(), errno);
+        fail_system(error, OutputProblem::kInFolder, path,
+                    "cannot write " + in_quotes(path) + " in " + place.folder(), errno);
+        error.folder = place.folder_path();
         return false;
     }
     return true;
 }
 
+// The folder refused a new file (no permission, a read-only disk, no room for a name).
+void fail_in_folder(OutputFailure& error, const Place& place, int err) {
+    fail_system(error, OutputProblem::kInFolder, place.given,
+                "cannot write " + in_quotes(place.given) + " in " + place.folder(), err);
+    error.folder = place.folder_path();
+}
+
 // Runs the writer and closes the file; on a failed write the system's reason wins over the
 // writer's own words, since "No space left on device" is what the user can act on.
 bool finish_writing(std::FILE* file, const AtomicWriteFn& write, const Place& place,
-                    OutputSync sync, std::string& error) {
+                    OutputSync sync, OutputFailure& error) {
     errno = 0;
-    bool ok = write(file, error);
+    std::string writerWords;
+    bool ok = write(file, writerWords);
+    if (!ok) {
+        fail(error, OutputProblem::kWriter, place.given, writerWords);
+        error.system = writerWords;
+    }
     int writeErrno = errno;
     if (ok || std::ferror(file) != 0) {
         errno = 0;
         if (std::fflush(file) != 0 || std::ferror(file) != 0) {
             if (writeErrno == 0 || ok) writeErrno = errno;
-            error = describe("cannot write " + in_quotes(place.given),
-                             writeErrno != 0 ? writeErrno : EIO);
+            fail_system(error, OutputProblem::kSystem, place.given,
+                        "cannot write " + in_quotes(place.given),
+                        writeErrno != 0 ? writeErrno : EIO);
             ok = false;
         }
     }
     const bool regular = place.kind != Kind::kDirect;
     if (ok && regular && sync == OutputSync::kDurable && ::fsync(::fileno(file)) != 0) {
-        error = describe("cannot write " + in_quotes(place.given) + " to the disk", errno);
+        fail_system(error, OutputProblem::kSystem, place.given,
+                    "cannot write " + in_quotes(place.given) + " to the disk", errno);
         ok = false;
     }
     if (std::fclose(file) != 0 && ok) {
-        error = describe("cannot write " + in_quotes(place.given), errno);
+        fail_system(error, OutputProblem::kSystem, place.given, "cannot write " + in_quotes(place.given),
+                    errno);
         ok = false;
     }
     return ok;
 }
 
-std::FILE* open_stream(int fd, const Place& place, std::string& error) {
+std::FILE* open_stream(int fd, const Place& place, OutputFailure& error) {
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
-        error = describe("cannot write " + in_quotes(place.given), errno);
+        fail_system(error, OutputProblem::kSystem, place.given, "cannot write " + in_quotes(place.given),
+                    errno);
         ::close(fd);
     }
     return file;
 }
 
 // A device or a FIFO takes the bytes as they come; replacing it would destroy it.
-bool write_directly(const Place& place, const AtomicWriteFn& write, std::string& error) {
+bool write_directly(const Place& place, const AtomicWriteFn& write, OutputFailure& error) {
     const int truncate = S_ISREG(place.st.st_mode) ? O_TRUNC : 0;
     const int fd =
         ::open(place.resolved.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | truncate);
     if (fd < 0) {
-        error = errno == ENXIO && S_ISFIFO(place.st.st_mode)
-                    ? in_quotes(place.given) + " is a FIFO that no program reads from"
-                    : describe("cannot write " + in_quotes(place.given), errno);
+        if (errno == ENXIO && S_ISFIFO(place.st.st_mode))
+            fail(error, OutputProblem::kFifoNoReader, place.given,
+                 in_quotes(place.given) + " is a FIFO that no program reads from");
+        else
+            fail_system(error, OutputProblem::kSystem, place.given,
+                        "cannot write " + in_quotes(place.given), errno);
         return false;
     }
     // Non-blocking only to not wait for a reader; the writing itself may wait for one.
@@ -236,11 +296,11 @@ bool write_directly(const Place& place, const AtomicWriteFn& write, std::string&
 }
 
 // Written in place: for files whose loss on a failure costs nothing but writing them again.
-bool write_in_place(const Place& place, const AtomicWriteFn& write, std::string& error) {
+bool write_in_place(const Place& place, const AtomicWriteFn& write, OutputFailure& error) {
     const int fd =
         ::open(place.resolved.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = describe("cannot write " + in_quotes(place.given) + " in " + place.folder(), errno);
+        fail_in_folder(error, place, errno);
         return false;
     }
     std::FILE* file = open_stream(fd, place, error);
@@ -276,12 +336,12 @@ bool keep_mode_of(int fd, const struct stat& old) {
     return ::fchmod(fd, mode) == 0;
 }
 
-bool replace_regular(const Place& place, const AtomicWriteFn& write, std::string& error) {
+bool replace_regular(const Place& place, const AtomicWriteFn& write, OutputFailure& error) {
     const std::string folderPath = parent_of(place.resolved);
     const std::string name = fs::path(place.resolved).filename().string();
     const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
-        error = describe("cannot write " + in_quotes(place.given) + " in " + place.folder(), errno);
+        fail_in_folder(error, place, errno);
         return false;
     }
     const bool existed = place.kind == Kind::kRegular;
@@ -289,21 +349,22 @@ bool replace_regular(const Place& place, const AtomicWriteFn& write, std::string
     // An existing file's content stays private until the file has its owner's mode.
     const int fd = create_temporary(folder, existed ? 0600 : 0666, tempName);
     if (fd < 0) {
-        error = describe("cannot write " + in_quotes(place.given) + " in " + place.folder(), errno);
+        fail_in_folder(error, place, errno);
         ::close(folder);
         return false;
     }
     bool ok = true;
     if (existed && !keep_mode_of(fd, place.st)) {
-        error = describe("cannot give the new " + in_quotes(place.given) + " the mode of the old",
-                         errno);
+        fail_system(error, OutputProblem::kSystem, place.given,
+                    "cannot give the new " + in_quotes(place.given) + " the mode of the old", errno);
         ::close(fd);
         ok = false;
     }
     std::FILE* file = ok ? open_stream(fd, place, error) : nullptr;
     ok = file != nullptr && finish_writing(file, write, place, OutputSync::kDurable, error);
     if (ok && ::renameat(folder, tempName.c_str(), folder, name.c_str()) != 0) {
-        error = describe("cannot replace " + in_quotes(place.given), errno);
+        fail_system(error, OutputProblem::kSystem, place.given,
+                    "cannot replace " + in_quotes(place.given), errno);
         ok = false;
     }
     if (ok) {
@@ -319,7 +380,7 @@ bool replace_regular(const Place& place, const AtomicWriteFn& write, std::string
 std::string canonical_place(const std::string& path) {
     Place place;
     place.given = path;
-    std::string ignored;
+    OutputFailure ignored;
     if (!follow_links(place, ignored)) place.resolved = path;
     const fs::path resolved(place.resolved);
     char folder[PATH_MAX];
@@ -332,16 +393,25 @@ std::string canonical_place(const std::string& path) {
 }  // namespace
 
 bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write,
-                             std::string& error, OutputSync sync) {
+                             OutputFailure& failure, OutputSync sync) {
+    failure = {};
     Place place;
-    if (!locate(path, sync, place, error)) return false;
-    if (place.kind == Kind::kDirect) return write_directly(place, write, error);
-    if (sync == OutputSync::kPlain) return write_in_place(place, write, error);
-    return replace_regular(place, write, error);
+    if (!locate(path, sync, place, failure)) return false;
+    if (place.kind == Kind::kDirect) return write_directly(place, write, failure);
+    if (sync == OutputSync::kPlain) return write_in_place(place, write, failure);
+    return replace_regular(place, write, failure);
+}
+
+bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write,
+                             std::string& error, OutputSync sync) {
+    OutputFailure failure;
+    if (replace_file_atomically(path, write, failure, sync)) return true;
+    error = failure.english;
+    return false;
 }
 
 bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
-                             std::string& error) {
+                             OutputFailure& failure) {
     return replace_file_atomically(
         path,
         [&](std::FILE* file, std::string& err) {
@@ -351,12 +421,23 @@ bool replace_file_atomically(const std::string& path, const uint8_t* data, size_
             }
             return true;
         },
-        error);
+        failure);
+}
+
+bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
+                             std::string& error) {
+    OutputFailure failure;
+    if (replace_file_atomically(path, data, size, failure)) return true;
+    error = failure.english;
+    return false;
 }
 
 bool check_output_path(const std::string& path, std::string& error) {
     Place place;
-    return locate(path, OutputSync::kDurable, place, error);
+    OutputFailure failure;
+    if (locate(path, OutputSync::kDurable, place, failure)) return true;
+    error = failure.english;
+    return false;
 }
 
 bool names_same_file(const std::string& a, const std::string& b) {

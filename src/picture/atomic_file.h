@@ -22,6 +22,8 @@
 #include <functional>
 #include <string>
 
+#include "picture/output_failure.h"
+
 namespace orvelo {
 
 // Writes the content into the open file; false (with `error` in words) gives up.
@@ -42,6 +44,13 @@ bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write
 
 bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
                              std::string& error);
+
+// The same, with the failure as a value that can be worded in either language;
+// `failure.english` is what the overloads above give as `error`.
+bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write,
+                             OutputFailure& failure, OutputSync sync = OutputSync::kDurable);
+bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
+                             OutputFailure& failure);
 
 // The checks of replace_file_atomically that need no writing: false, with `error` in words,
 // when writing `path` is certain to fail (no file name, a folder, a socket, a block device, a

@@ -40,20 +40,21 @@ void sleep_unless_stopped(const PictureState& page, int ms) {
     }
 }
 
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& data, std::string& reason) {
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& data, PictureRefusal& reason) {
     uint64_t size = 0;
     PictureFile f = open_picture_file(path, PictureKind::kGif, size, reason);
     if (!f) return false;
     if (size > kLargestPicture) {
-        reason = "the picture is " + std::to_string(size) +
-                 " bytes; the device takes pictures of at most 16777215 bytes";
+        reason.kind = RefusalKind::kTooLarge;
+        reason.number = size;
         return false;
     }
     data.resize(static_cast<size_t>(size));
     const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
     if (got != data.size() || std::ferror(f.get()) != 0) {
-        reason = "cannot read '" + path +
-                 "': " + (std::ferror(f.get()) != 0 ? std::strerror(errno) : "it became shorter");
+        reason.kind = RefusalKind::kCannotRead;
+        reason.file = path;
+        reason.system = std::ferror(f.get()) != 0 ? std::strerror(errno) : "";
         return false;
     }
     return true;
@@ -94,13 +95,13 @@ ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>&
     ConversionResult result;
     result.kind = PictureKind::kGif;
     data.clear();
-    if (!read_whole_file(path, data, result.reason)) return result;
+    if (!read_whole_file(path, data, result.refusal)) return result;
     auto probe = std::make_unique<GifRenderer>();
     const int header = probe->read_header(data.data(), data.size());
     result.width = probe->screen_width();
     result.height = probe->screen_height();
     if (header != 0) {
-        result.reason = "not a GIF picture, or its header is damaged";
+        result.refusal.kind = RefusalKind::kGifHeader;
         data.clear();
         return result;
     }
@@ -110,7 +111,7 @@ ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>&
     probe->set_canvas(scratch.get());
     uint16_t delay = 0;
     if (probe->next_frame(0, 0, delay) != 0) {
-        result.reason = "the GIF has no frame that can be drawn (it is empty or damaged)";
+        result.refusal.kind = RefusalKind::kGifNoFrame;
         data.clear();
         return result;
     }
@@ -124,8 +125,9 @@ ConversionResult start_gif_picture(PictureState& page, const std::string& path,
     auto data = std::make_shared<std::vector<uint8_t>>();
     ConversionResult result = read_gif_picture(path, *data);
     if (!result.ok) return result;
-    if (!replace_file_atomically(outputPath, data->data(), data->size(), result.reason)) {
+    if (!replace_file_atomically(outputPath, data->data(), data->size(), result.refusal.output)) {
         result.ok = false;
+        result.refusal.kind = RefusalKind::kCannotWrite;
         return result;
     }
     page.m_strGifPath = path;
@@ -135,7 +137,8 @@ ConversionResult start_gif_picture(PictureState& page, const std::string& path,
     } catch (const std::system_error& e) {
         // "jpg.bin" is already the GIF; only the preview cannot play.
         result.ok = false;
-        result.reason = std::string("cannot start the animation: ") + e.what();
+        result.refusal.kind = RefusalKind::kAnimationFailed;
+        result.refusal.system = e.what();
     }
     return result;
 }

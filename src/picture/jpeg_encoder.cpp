@@ -80,13 +80,21 @@ bool encode_canvas_jpeg_stream(std::FILE* file, const PictureCanvas& canvas, std
 }
 
 bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas,
-                        std::string& error) {
+                        OutputFailure& failure) {
     return replace_file_atomically(
         fileName,
         [&canvas](std::FILE* file, std::string& why) {
             return encode_canvas_jpeg_stream(file, canvas, why);
         },
-        error);
+        failure);
+}
+
+bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas,
+                        std::string& error) {
+    OutputFailure failure;
+    if (encode_canvas_jpeg(fileName, canvas, failure)) return true;
+    error = failure.english;
+    return false;
 }
 
 }  // namespace orvelo

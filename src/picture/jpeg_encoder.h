@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "picture/output_failure.h"
 #include "picture/picture_canvas.h"
 
 namespace orvelo {
@@ -13,6 +14,8 @@ namespace orvelo {
 // and the earlier file is untouched.
 bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas,
                         std::string& error);
+bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas,
+                        OutputFailure& failure);
 
 // Encodes into an open file. A libjpeg error comes back as false with libjpeg's own words in
 // `error`; it never ends the program.

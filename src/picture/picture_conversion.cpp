@@ -55,6 +55,12 @@ void describe_header(const JpegDecoder& jd, ConversionResult& result) {
     if (jd.components != 0) result.sampling = std::string(jpeg_sampling_name(jd));
 }
 
+void refuse_jpeg(ConversionResult& result, JpegResult code, JpegRefusal refusal) {
+    result.refusal.kind = RefusalKind::kJpeg;
+    result.refusal.jpegCode = code;
+    result.refusal.jpegRefusal = refusal;
+}
+
 void pack_into_canvas(const uint8_t* scaled, PictureCanvas& canvas) {
     for (size_t i = 0; i < canvas.pixels.size(); ++i) {
         const uint8_t* p = scaled + 4 * i;
@@ -69,7 +75,7 @@ ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& c
     ConversionResult result;
     result.kind = PictureKind::kJpeg;
     uint64_t size = 0;
-    PictureFile file = open_picture_file(path, PictureKind::kJpeg, size, result.reason);
+    PictureFile file = open_picture_file(path, PictureKind::kJpeg, size, result.refusal);
     if (!file) return result;
 
     std::unique_ptr<uint8_t[]> pool(new (std::nothrow) uint8_t[kJpegPoolSize]);
@@ -77,7 +83,7 @@ ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& c
         std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kCanvasWidth * kCanvasHeight * 4]());
     auto scaler = std::make_unique<BandedBilinearScaler>();
     if (!pool || !scaled) {
-        result.reason = "not enough memory";
+        result.refusal.kind = RefusalKind::kNoMemory;
         return result;
     }
     iodev io{file.get(), static_cast<long>(size), scaler.get(), 0};
@@ -85,19 +91,19 @@ ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& c
     JpegResult r = jpeg_decoder_parse_headers(&jd, jpeg_file_read, pool.get(), kJpegPoolSize, &io);
     describe_header(jd, result);
     if (r != DEC_OK) {
-        result.reason = std::string(jpeg_result_text(r, jd.refusal));
+        refuse_jpeg(result, r, jd.refusal);
         return result;
     }
     io.width = jd.width;
     if (!scaler->start(jd.width, jd.height, kCanvasWidth, kCanvasHeight, 8u * jd.mcuHeight,
                        scaled.get())) {
-        result.reason =
-            "not enough memory for a picture " + std::to_string(jd.width) + " pixels wide";
+        result.refusal.kind = RefusalKind::kNoMemoryForWidth;
+        result.refusal.number = jd.width;
         return result;
     }
     r = jpeg_decoder_decode(&jd, jpeg_canvas_emit, 0);
     if (r != DEC_OK || !scaler->complete()) {
-        result.reason = std::string(jpeg_result_text(r == DEC_OK ? DEC_BAD_DATA : r, jd.refusal));
+        refuse_jpeg(result, r == DEC_OK ? DEC_BAD_DATA : r, jd.refusal);
         return result;
     }
     pack_into_canvas(scaled.get(), canvas);
@@ -112,8 +118,9 @@ ConversionResult convert_jpeg_picture(PictureState& page, const std::string& pat
     ConversionResult result = decode_jpeg_to_canvas(path, *canvas);
     if (!result.ok) return result;
     // The preview changes only together with the file that will be sent.
-    if (!encode_canvas_jpeg(outputPath, *canvas, result.reason)) {
+    if (!encode_canvas_jpeg(outputPath, *canvas, result.refusal.output)) {
         result.ok = false;
+        result.refusal.kind = RefusalKind::kCannotWrite;
         return result;
     }
     std::lock_guard<std::mutex> lock(page.m_canvasLock);
@@ -138,7 +145,7 @@ ConversionResult classify_picture(const std::string& path) {
     ConversionResult result;
     result.kind = picture_kind(path);
     uint64_t size = 0;
-    result.ok = open_picture_file(path, result.kind, size, result.reason) != nullptr;
+    result.ok = open_picture_file(path, result.kind, size, result.refusal) != nullptr;
     return result;
 }
 

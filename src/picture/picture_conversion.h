@@ -17,6 +17,7 @@
 
 #include "picture/picture_canvas.h"
 #include "picture/picture_file.h"
+#include "picture/picture_refusal.h"
 
 namespace orvelo {
 
@@ -25,7 +26,9 @@ inline constexpr const char* kPictureFileName = "jpg.bin";
 
 struct ConversionResult {
     bool ok = false;
-    std::string reason;                      // why not, in words, when !ok
+    PictureRefusal refusal;                  // why not, when !ok
+    // Why not, in English words: what orvelo-cli prints.
+    std::string reason() const { return refusal_words(refusal, Language::kEnglish); }
     PictureKind kind = PictureKind::kOther;  // the path the picture's name chose
     // What the picture turned out to be, as far as it was read.
     uint16_t width = 0;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "picture/picture_refusal.h"
+
 namespace orvelo {
 
 namespace {
@@ -27,17 +29,13 @@ std::string upper(std::string s) {
     return s;
 }
 
-const char* kind_name(Content content) {
-    return content == Content::kJpeg ? "a JPEG" : "a GIF";
-}
-
-std::string file_type_words(mode_t mode) {
-    if (S_ISDIR(mode)) return "it is a folder";
-    if (S_ISFIFO(mode)) return "it is a FIFO";
-    if (S_ISCHR(mode)) return "it is a character device";
-    if (S_ISBLK(mode)) return "it is a block device";
-    if (S_ISSOCK(mode)) return "it is a socket";
-    return "it is not a file of data";
+FileType file_type_of(mode_t mode) {
+    if (S_ISDIR(mode)) return FileType::kFolder;
+    if (S_ISFIFO(mode)) return FileType::kFifo;
+    if (S_ISCHR(mode)) return FileType::kCharDevice;
+    if (S_ISBLK(mode)) return FileType::kBlockDevice;
+    if (S_ISSOCK(mode)) return FileType::kSocket;
+    return FileType::kOther;
 }
 
 // The JPEG start-of-image marker followed by another marker, or a GIF signature.
@@ -52,26 +50,46 @@ Content sniff(std::FILE* file) {
     return Content::kUnknown;
 }
 
-// Why a file whose name chose `kind` is refused for what it holds; empty when it may go on.
-std::string mismatch(const std::string& path, PictureKind kind, Content content) {
-    const std::string ext = extension_of(path);
-    const std::string named =
-        ext.empty() ? std::string(" but its name has no extension") : " but is named " + ext;
+PictureKind as_picture(Content content) {
+    return content == Content::kJpeg ? PictureKind::kJpeg : PictureKind::kGif;
+}
+
+// Why a file whose name chose `kind` is refused for what it holds; kNone when it may go on.
+PictureRefusal mismatch(const std::string& path, PictureKind kind, Content content) {
+    PictureRefusal why;
+    why.extension = extension_of(path);
+    why.expected = kind;
+    if (content != Content::kUnknown) why.held = as_picture(content);
     switch (kind) {
         case PictureKind::kJpeg:
-            if (content != Content::kGif) return {};
-            return picture_kind(path) == PictureKind::kJpeg ? "this file holds a GIF" + named
-                                                            : "this file holds a GIF, not a JPEG";
-        case PictureKind::kGif:
-            if (content != Content::kJpeg) return {};
-            return picture_kind(path) == PictureKind::kGif ? "this file holds a JPEG" + named
-                                                           : "this file holds a JPEG, not a GIF";
+        case PictureKind::kGif: {
+            const Content other = kind == PictureKind::kJpeg ? Content::kGif : Content::kJpeg;
+            if (content != other) return {};
+            why.kind = picture_kind(path) == kind ? RefusalKind::kNamedAsOther
+                                                  : RefusalKind::kNotTheKindAsked;
+            return why;
+        }
         case PictureKind::kOther:
             break;
     }
-    const std::string takes = "; only .jpg, .jpeg and .gif files are taken";
-    if (content == Content::kUnknown) return "not a picture the device takes (.jpg, .jpeg or .gif)";
-    return std::string("this file holds ") + kind_name(content) + named + takes;
+    why.kind = content == Content::kUnknown ? RefusalKind::kNotAPicture
+                                            : RefusalKind::kUnsupportedName;
+    return why;
+}
+
+PictureRefusal cannot_open(const std::string& path, int err) {
+    PictureRefusal why;
+    why.kind = RefusalKind::kCannotOpen;
+    why.file = path;
+    why.system = std::strerror(err);
+    return why;
+}
+
+PictureRefusal not_regular(mode_t mode) {
+    PictureRefusal why;
+    why.kind = RefusalKind::kNotRegularFile;
+    why.type = file_type_of(mode);
+    return why;
 }
 
 }  // namespace
@@ -84,38 +102,38 @@ PictureKind picture_kind(const std::string& path) {
 }
 
 PictureFile open_picture_file(const std::string& path, PictureKind kind, uint64_t& size,
-                              std::string& reason) {
+                              PictureRefusal& reason) {
     // Looked at before it is opened: opening a FIFO waits for a writer, and opening some
     // devices does something.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        reason = "cannot open '" + path + "': " + std::strerror(errno);
+        reason = cannot_open(path, errno);
         return nullptr;
     }
     if (!S_ISREG(st.st_mode)) {
-        reason = "not a regular file (" + file_type_words(st.st_mode) + ")";
+        reason = not_regular(st.st_mode);
         return nullptr;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat opened {};
     if (fd < 0 || ::fstat(fd, &opened) != 0) {
-        reason = "cannot open '" + path + "': " + std::strerror(errno);
+        reason = cannot_open(path, errno);
         if (fd >= 0) ::close(fd);
         return nullptr;
     }
     if (!S_ISREG(opened.st_mode)) {  // replaced between the two looks
-        reason = "not a regular file (" + file_type_words(opened.st_mode) + ")";
+        reason = not_regular(opened.st_mode);
         ::close(fd);
         return nullptr;
     }
     PictureFile file(::fdopen(fd, "rb"));
     if (!file) {
-        reason = "cannot open '" + path + "': " + std::strerror(errno);
+        reason = cannot_open(path, errno);
         ::close(fd);
         return nullptr;
     }
     reason = mismatch(path, kind, sniff(file.get()));
-    if (!reason.empty() || kind == PictureKind::kOther) return nullptr;
+    if (reason.kind != RefusalKind::kNone || kind == PictureKind::kOther) return nullptr;
     size = static_cast<uint64_t>(opened.st_size);
     return file;
 }

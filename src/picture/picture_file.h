@@ -14,6 +14,8 @@ namespace orvelo {
 // this program takes.
 enum class PictureKind { kJpeg, kGif, kOther };
 
+struct PictureRefusal;
+
 PictureKind picture_kind(const std::string& path);
 
 struct PictureFileCloser {
@@ -28,6 +30,6 @@ using PictureFile = std::unique_ptr<std::FILE, PictureFileCloser>;
 // reason in words. On success the file is at its start and `size` holds its length; on
 // failure `reason` says why.
 PictureFile open_picture_file(const std::string& path, PictureKind kind, uint64_t& size,
-                              std::string& reason);
+                              PictureRefusal& reason);
 
 }  // namespace orvelo

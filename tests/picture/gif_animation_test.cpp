@@ -93,7 +93,7 @@ TEST_F(GifAnimationTest, PlaysOverAndOverFromAWhiteCanvasAndCopiesTheFile) {
     FrameLog log;
     PictureState page(log.callback());
     ConversionResult r = start_gif_picture(page, write("a.gif", bytes), out());
-    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_TRUE(r.ok) << r.reason();
     EXPECT_EQ(read_file_bytes(out()), bytes);
 
     std::vector<FrameLog::Entry> frames = log.wait_for(4);
@@ -181,7 +181,7 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     for (const Case& c : cases) {
         ConversionResult r = start_gif_picture(page, c.path, c.output);
         EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_FALSE(r.reason.empty()) << c.name;
+        EXPECT_FALSE(r.reason().empty()) << c.name;
         EXPECT_FALSE(page.m_pGifThread.joinable()) << c.name;
         EXPECT_EQ(read_file_bytes(out()), earlier) << c.name;
     }
@@ -243,13 +243,13 @@ TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
         const ConversionResult checked = check_picture(path);
         EXPECT_EQ(picture_kind(path), c.kind) << c.name;
         EXPECT_EQ(classified.kind, c.kind) << c.name;
-        EXPECT_EQ(checked.ok, c.ok) << c.name << ": " << checked.reason;
-        EXPECT_NE(checked.reason.find(c.words), std::string::npos)
-            << c.name << ": " << checked.reason;
+        EXPECT_EQ(checked.ok, c.ok) << c.name << ": " << checked.reason();
+        EXPECT_NE(checked.reason().find(c.words), std::string::npos)
+            << c.name << ": " << checked.reason();
         const ConversionResult converted = convert_picture(page, path, out());
         stop_gif_picture(page);
-        EXPECT_EQ(converted.ok, c.ok) << c.name << ": " << converted.reason;
-        EXPECT_EQ(converted.reason, checked.reason) << c.name;
+        EXPECT_EQ(converted.ok, c.ok) << c.name << ": " << converted.reason();
+        EXPECT_EQ(converted.reason(), checked.reason()) << c.name;
         if (c.ok && c.kind == PictureKind::kGif) {
             EXPECT_EQ(read_file_bytes(out()), read_file_bytes(c.source)) << c.name;
         }
@@ -265,12 +265,12 @@ TEST_F(GifAnimationTest, TheOnlySizeLimitIsTheDownloadsThreeByteLength) {
     bytes.resize(0xFFFFFF, 0);  // anything after the trailer is passed over
     std::vector<uint8_t> data;
     ConversionResult r = read_gif_picture(write("largest.gif", bytes), data);
-    EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(r.ok) << r.reason();
     EXPECT_EQ(r.width, 65535);
     EXPECT_EQ(data.size(), 0xFFFFFFu);
     bytes.push_back(0);
     r = read_gif_picture(write("too-large.gif", bytes), data);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.reason.find("at most 16777215 bytes"), std::string::npos) << r.reason;
+    EXPECT_NE(r.reason().find("at most 16777215 bytes"), std::string::npos) << r.reason();
     EXPECT_TRUE(data.empty());
 }

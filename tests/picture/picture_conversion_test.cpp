@@ -192,7 +192,7 @@ TEST_F(JpegConversionTest, PictureOfTheDeviceSizeKeepsItsDecodedPixels) {
 
     PictureCanvas canvas;
     ConversionResult r = decode_jpeg_to_canvas(file, canvas);
-    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_TRUE(r.ok) << r.reason();
     EXPECT_EQ(canvas_rgb(canvas), decoded.rgb);
 }
 
@@ -231,7 +231,7 @@ TEST_F(JpegConversionTest, CanvasEqualsTheWholePictureMethod) {
         ASSERT_EQ(decoded.result, DEC_OK);
         PictureCanvas canvas;
         ConversionResult r = decode_jpeg_to_canvas(file, canvas);
-        ASSERT_TRUE(r.ok) << r.reason;
+        ASSERT_TRUE(r.ok) << r.reason();
         EXPECT_EQ(r.width, decoded.width);
         EXPECT_EQ(canvas.pixels,
                   whole_picture_canvas(decoded.rgb, decoded.width, decoded.height).pixels);
@@ -254,7 +254,7 @@ TEST_F(JpegConversionTest, CanvasIsCloseToLibjpegTurbosDecode) {
         ASSERT_TRUE(ref.ok) << name;
         PictureCanvas canvas;
         ConversionResult r = decode_jpeg_to_canvas(file, canvas);
-        ASSERT_TRUE(r.ok) << name << ": " << r.reason;
+        ASSERT_TRUE(r.ok) << name << ": " << r.reason();
         const double p = psnr(canvas_rgb(canvas),
                               canvas_rgb(whole_picture_canvas(ref.rgb, ref.width, ref.height)));
         std::printf("  %-45s PSNR %.2f dB\n", name, p);
@@ -292,7 +292,7 @@ TEST_F(JpegConversionTest, WritesTheDevicesBaselineJpegAndUpdatesTheCanvas) {
     const std::string out = m_dir.path("jpg.bin");
     const std::string picture = testdata_path("jpeg/baseline/ijg_testorig_420_227x149.jpg");
     ConversionResult r = convert_jpeg_picture(page, picture, out);
-    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_TRUE(r.ok) << r.reason();
     EXPECT_EQ(r.width, 227);
     EXPECT_EQ(r.height, 149);
     EXPECT_EQ(r.sampling, "4:2:0");
@@ -364,8 +364,8 @@ TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
     for (const Case& c : cases) {
         ConversionResult r = convert_jpeg_picture(page, c.picture, c.output);
         EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
-        EXPECT_FALSE(r.reason.empty()) << c.name;
+        EXPECT_NE(r.reason().find(c.reason), std::string::npos) << c.name << ": " << r.reason();
+        EXPECT_FALSE(r.reason().empty()) << c.name;
         EXPECT_EQ(read_file_bytes(out), earlier) << c.name;
         EXPECT_EQ(page.snapshot().pixels, before.pixels) << c.name;
     }
@@ -390,8 +390,8 @@ TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
 
     EXPECT_FALSE(r.ok);
     // The system's reason, with the file's name, rather than the encoder's "write failed".
-    EXPECT_NE(r.reason.find("cannot write '" + out + "': File too large"), std::string::npos)
-        << r.reason;
+    EXPECT_NE(r.reason().find("cannot write '" + out + "': File too large"), std::string::npos)
+        << r.reason();
     EXPECT_EQ(read_file_bytes(out), earlier);
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(out).parent_path()))
