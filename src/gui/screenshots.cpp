@@ -77,13 +77,18 @@ int main(int argc, char** argv) {
             const QString previous = QDir::currentPath();
             QDir::setCurrent(scratch.path());
             QFile gif(scratch.filePath("holiday.jpg"));
-            if (gif.open(QIODevice::WriteOnly)) gif.write("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
+            if (gif.open(QIODevice::WriteOnly))
+                gif.write("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
             gif.close();
             dlg.picturePage()->OpenPicture(gif.fileName());
             QApplication::processEvents();
             QDir::setCurrent(previous);
         }
+        // Wide enough for the whole reason, which a narrower window shortens in the pane.
+        const QSize size = dlg.size();
+        dlg.resize(1700, size.height());
         ok &= save(dlg, folder, "main-window-refused-" + lang);
+        dlg.resize(size);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(0);

@@ -258,8 +258,8 @@ bool finish_writing(std::FILE* file, const AtomicWriteFn& write, const Place& pl
         ok = false;
     }
     if (std::fclose(file) != 0 && ok) {
-        fail_system(error, OutputProblem::kSystem, place.given, "cannot write " + in_quotes(place.given),
-                    errno);
+        fail_system(error, OutputProblem::kSystem, place.given,
+                    "cannot write " + in_quotes(place.given), errno);
         ok = false;
     }
     return ok;
@@ -268,8 +268,8 @@ bool finish_writing(std::FILE* file, const AtomicWriteFn& write, const Place& pl
 std::FILE* open_stream(int fd, const Place& place, OutputFailure& error) {
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
-        fail_system(error, OutputProblem::kSystem, place.given, "cannot write " + in_quotes(place.given),
-                    errno);
+        fail_system(error, OutputProblem::kSystem, place.given,
+                    "cannot write " + in_quotes(place.given), errno);
         ::close(fd);
     }
     return file;
@@ -356,7 +356,8 @@ bool replace_regular(const Place& place, const AtomicWriteFn& write, OutputFailu
     bool ok = true;
     if (existed && !keep_mode_of(fd, place.st)) {
         fail_system(error, OutputProblem::kSystem, place.given,
-                    "cannot give the new " + in_quotes(place.given) + " the mode of the old", errno);
+                    "cannot give the new " + in_quotes(place.given) + " the mode of the old",
+                    errno);
         ::close(fd);
         ok = false;
     }

@@ -15,15 +15,15 @@ enum class FileType : uint8_t { kFolder, kFifo, kCharDevice, kBlockDevice, kSock
 // Why an output file such as "jpg.bin" could not be written.
 enum class OutputProblem : uint8_t {
     kNone,
-    kNoName,          // no file name at all
-    kNamesFolder,     // the name (or where its link points) is a folder
-    kNotWritable,     // a socket, a block device or another kind of file (`type`)
-    kFifoNoReader,    // a FIFO that no program reads from
-    kFolderMissing,   // the folder it goes into does not exist
-    kFolderNotFolder, // what should be its folder is not one
-    kInFolder,        // the folder refused the new file (`system`)
-    kSystem,          // the system refused writing it (`system`)
-    kWriter,          // the content's own writer failed (`system` holds its words)
+    kNoName,           // no file name at all
+    kNamesFolder,      // the name (or where its link points) is a folder
+    kNotWritable,      // a socket, a block device or another kind of file (`type`)
+    kFifoNoReader,     // a FIFO that no program reads from
+    kFolderMissing,    // the folder it goes into does not exist
+    kFolderNotFolder,  // what should be its folder is not one
+    kInFolder,         // the folder refused the new file (`system`)
+    kSystem,           // the system refused writing it (`system`)
+    kWriter,           // the content's own writer failed (`system` holds its words)
 };
 
 struct OutputFailure {

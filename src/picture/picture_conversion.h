@@ -26,7 +26,7 @@ inline constexpr const char* kPictureFileName = "jpg.bin";
 
 struct ConversionResult {
     bool ok = false;
-    PictureRefusal refusal;                  // why not, when !ok
+    PictureRefusal refusal;  // why not, when !ok
     // Why not, in English words: what orvelo-cli prints.
     std::string reason() const { return refusal_words(refusal, Language::kEnglish); }
     PictureKind kind = PictureKind::kOther;  // the path the picture's name chose

@@ -72,8 +72,8 @@ PictureRefusal mismatch(const std::string& path, PictureKind kind, Content conte
         case PictureKind::kOther:
             break;
     }
-    why.kind = content == Content::kUnknown ? RefusalKind::kNotAPicture
-                                            : RefusalKind::kUnsupportedName;
+    why.kind =
+        content == Content::kUnknown ? RefusalKind::kNotAPicture : RefusalKind::kUnsupportedName;
     return why;
 }
 

@@ -70,8 +70,7 @@ std::string file_words(const PictureRefusal& why, Language language) {
                    file_type_words(why.type, language) + (zh ? "）" : ")");
         case RefusalKind::kCannotRead: {
             const std::string cause =
-                !why.system.empty() ? why.system
-                                    : (zh ? "读取时文件变短了" : "it became shorter");
+                !why.system.empty() ? why.system : (zh ? "读取时文件变短了" : "it became shorter");
             return (zh ? "无法读取" : "cannot read ") + quoted(why.file, language) +
                    (zh ? "：" : ": ") + cause;
         }

@@ -14,12 +14,12 @@ namespace orvelo {
 
 enum class RefusalKind : uint8_t {
     kNone,
-    kCannotOpen,        // `file`, `system`
-    kNotRegularFile,    // `type`
-    kNamedAsOther,      // holds `held` but its name's `extension` says the other kind
-    kNotTheKindAsked,   // holds `held`, not the `expected` kind
-    kNotAPicture,       // a name the program does not take, content of no known kind
-    kUnsupportedName,   // holds `held` but is named `extension`, which is not taken
+    kCannotOpen,       // `file`, `system`
+    kNotRegularFile,   // `type`
+    kNamedAsOther,     // holds `held` but its name's `extension` says the other kind
+    kNotTheKindAsked,  // holds `held`, not the `expected` kind
+    kNotAPicture,      // a name the program does not take, content of no known kind
+    kUnsupportedName,  // holds `held` but is named `extension`, which is not taken
     kNoMemory,
     kNoMemoryForWidth,  // `number`: the picture's width
     kJpeg,              // the decoder's `jpegCode` and `jpegRefusal`
@@ -27,8 +27,8 @@ enum class RefusalKind : uint8_t {
     kCannotRead,        // `file`, `system` (empty: the file became shorter while read)
     kGifHeader,
     kGifNoFrame,
-    kAnimationFailed,   // `system`
-    kCannotWrite,       // `output`
+    kAnimationFailed,  // `system`
+    kCannotWrite,      // `output`
 };
 
 struct PictureRefusal {
