@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "picture/atomic_file.h"
+#include "picture/frame_schedule.h"
 #include "picture/gif_renderer.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_file.h"
@@ -30,13 +31,12 @@ bool stop_requested(const PictureState& page) {
 
 // Sleeps in short slices so that a stop request or the program's end is seen at once, even
 // during a delay of minutes.
-void sleep_unless_stopped(const PictureState& page, int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+void sleep_until_unless_stopped(const PictureState& page, FrameClock::time_point until) {
     while (!stop_requested(page)) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = FrameClock::now();
         if (now >= until) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            until - now, std::chrono::milliseconds(kSleepSliceMs)));
+        std::this_thread::sleep_for(
+            std::min<FrameClock::duration>(until - now, std::chrono::milliseconds(kSleepSliceMs)));
     }
 }
 
@@ -75,8 +75,9 @@ int draw_next_frame(PictureState& page, GifRenderer& renderer, const std::vector
 }
 
 // One pass over the file; gives the sum of the delays shown, or -1 when no frame was drawn.
+// `due` is when the next frame should appear; the schedule runs on from one pass into the next.
 long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint8_t>& data,
-               PictureCanvas& frame) {
+               PictureCanvas& frame, FrameClock::time_point& due) {
     long shown = -1;
     uint16_t delay = 0;
     const std::vector<uint8_t>* restart = &data;
@@ -84,7 +85,8 @@ long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint
         restart = nullptr;
         if (page.m_onFrame) page.m_onFrame(frame, delay);
         shown = (shown < 0 ? 0 : shown) + delay;
-        sleep_unless_stopped(page, delay * 10);
+        due = next_frame_due(due, std::chrono::milliseconds(delay * 10), FrameClock::now());
+        sleep_until_unless_stopped(page, due);
     }
     return shown;
 }
@@ -156,9 +158,13 @@ int gif_animation_thread(PictureState& page) {
         auto renderer = std::make_unique<GifRenderer>();
         auto frame = std::make_unique<PictureCanvas>();
         renderer->set_canvas(page.m_pCanvas.get());
+        FrameClock::time_point due = FrameClock::now();
         while (!stop_requested(page)) {
-            if (play_once(page, *renderer, *data, *frame) <= 0)
-                sleep_unless_stopped(page, kIdlePassPauseMs);
+            if (play_once(page, *renderer, *data, *frame, due) <= 0) {
+                sleep_until_unless_stopped(
+                    page, FrameClock::now() + std::chrono::milliseconds(kIdlePassPauseMs));
+                due = FrameClock::now();
+            }
         }
     }
     page.m_bStopGif.store(0);

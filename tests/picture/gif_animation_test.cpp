@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
+#include "picture/frame_schedule.h"
 #include "picture/gif_builder.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_test_util.h"
@@ -273,4 +276,66 @@ TEST_F(GifAnimationTest, TheOnlySizeLimitIsTheDownloadsThreeByteLength) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason().find("at most 16777215 bytes"), std::string::npos) << r.reason();
     EXPECT_TRUE(data.empty());
+}
+
+namespace {
+
+FrameClock::time_point at_ms(int ms) {
+    return FrameClock::time_point(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+TEST(FrameSchedule, NextFrameIsDueOneDelayAfterTheLastWasDueUnlessFarBehind) {
+    const struct {
+        const char* name;
+        int due, delay, now, next;
+    } cases[] = {
+        {"drawn in time", 1000, 100, 1007, 1100},
+        {"woken a little early", 1000, 100, 990, 1100},
+        {"late by less than a delay: at once, then catch up", 1000, 100, 1150, 1100},
+        {"late by exactly a delay: still catches up", 1000, 100, 1200, 1100},
+        {"late by more than a delay: start again from now", 1000, 100, 1201, 1201},
+        {"far behind (a sleeping machine)", 1000, 100, 90000, 90000},
+        {"delay 0 gives no pause", 1000, 0, 1003, 1003},
+        {"delay 0 drawn at once", 1000, 0, 1000, 1000},
+        {"the longest delay a GIF can give", 1000, 655350, 1004, 656350},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(next_frame_due(at_ms(c.due), std::chrono::milliseconds(c.delay), at_ms(c.now)),
+                  at_ms(c.next))
+            << c.name;
+    }
+}
+
+// Frames played on a simulated clock: drawing takes its time, and still every frame appears
+// one delay after the one before, instead of one delay plus the drawing time.
+TEST(FrameSchedule, DrawingTimeDoesNotStretchTheIntervals) {
+    const struct { int delay, drawing; } cases[] = {{50, 7}, {100, 30}, {20, 19}, {10, 1}};
+    for (const auto& c : cases) {
+        FrameClock::time_point now = at_ms(0);
+        FrameClock::time_point due = now;
+        std::vector<FrameClock::time_point> shown;
+        for (int frame = 0; frame < 20; ++frame) {
+            now = std::max(now, due) + std::chrono::milliseconds(c.drawing);
+            shown.push_back(now);
+            due = next_frame_due(due, std::chrono::milliseconds(c.delay), now);
+        }
+        for (size_t i = 1; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i] - shown[i - 1], std::chrono::milliseconds(c.delay))
+                << "delay " << c.delay << " drawing " << c.drawing << " frame " << i;
+    }
+}
+
+// Drawing slower than the delay: the schedule gives up catching up instead of showing frames
+// back to back for ever, and a frame never waits once it is due.
+TEST(FrameSchedule, DrawingSlowerThanTheDelayNeverWaitsAndNeverRunsAhead) {
+    FrameClock::time_point now = at_ms(0);
+    FrameClock::time_point due = now;
+    for (int frame = 0; frame < 50; ++frame) {
+        now = std::max(now, due) + std::chrono::milliseconds(35);
+        due = next_frame_due(due, std::chrono::milliseconds(10), now);
+        EXPECT_LE(due, now) << frame;
+        EXPECT_GE(due, now - std::chrono::milliseconds(10)) << frame;
+    }
 }
