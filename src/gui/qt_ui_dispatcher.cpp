@@ -11,7 +11,7 @@ constexpr auto kPollSlice = std::chrono::milliseconds(2);
 }  // namespace
 
 QtUiDispatcher::QtUiDispatcher(QObject* parent)
-    : QObject(parent), m_uiThread(std::this_thread::get_id()) {
+    : QObject(parent), m_uiThread(std::this_thread::get_id()), m_jobs([this] { m_wake.Wake(); }) {
     if (m_wake.ReadFd() >= 0) {
         m_notifier = new QSocketNotifier(m_wake.ReadFd(), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] {
@@ -41,58 +41,21 @@ bool QtUiDispatcher::Invoke(const std::function<void()>& fn) {
         fn();
         return true;
     }
-    Job job{&fn};
-    std::unique_lock lock(m_mutex);
-    if (m_shutdown) return false;
-    m_jobs.push_back(&job);
-    m_workCond.notify_one();
-    m_wake.Wake();
-    m_doneCond.wait(lock, [&] { return job.done || job.refused; });
-    return job.done;
+    return m_jobs.Submit(fn);
 }
 
 void QtUiDispatcher::ProcessPending() {
-    std::unique_lock lock(m_mutex);
-    while (!m_jobs.empty()) {
-        Job* job = m_jobs.front();
-        m_jobs.pop_front();
-        lock.unlock();
-        // A handler may open a modal box whose loop serves the next records meanwhile, as a
-        // message box does on the original platform; each job is taken off the queue first.
-        (*job->fn)();
-        lock.lock();
-        job->done = true;
-        m_doneCond.notify_all();
-    }
+    m_jobs.ProcessPending();
 }
 
 bool QtUiDispatcher::WaitPumping(const std::function<bool()>& pred,
                                  std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (!IsUiThread()) {
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() >= deadline) return pred();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-    for (;;) {
-        ProcessPending();
-        if (pred()) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return false;
-        std::unique_lock lock(m_mutex);
-        m_workCond.wait_until(lock, std::min(deadline, now + kPollSlice),
-                              [this] { return !m_jobs.empty(); });
-    }
+    if (IsUiThread()) return m_jobs.ServeUntil(pred, timeout);
+    return poll_until(pred, timeout);
 }
 
 void QtUiDispatcher::Shutdown() {
-    std::lock_guard lock(m_mutex);
-    m_shutdown = true;
-    for (Job* job : m_jobs) job->refused = true;
-    m_jobs.clear();
-    m_doneCond.notify_all();
+    m_jobs.Shutdown();
 }
 
 }  // namespace orvelo

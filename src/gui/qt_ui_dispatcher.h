@@ -7,11 +7,9 @@
 #pragma once
 
 #include <QObject>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 
+#include "platform/sync_job_queue.h"
 #include "platform/ui_loop.h"
 #include "platform/wake_pipe.h"
 
@@ -40,20 +38,10 @@ public:
     void Shutdown();
 
 private:
-    struct Job {
-        const std::function<void()>* fn;
-        bool done = false;
-        bool refused = false;
-    };
-
     std::thread::id m_uiThread;
-    WakePipe m_wake;
+    WakePipe m_wake;  // before m_jobs, which announces every job through it
     QSocketNotifier* m_notifier = nullptr;
-    std::mutex m_mutex;
-    std::condition_variable m_workCond;
-    std::condition_variable m_doneCond;
-    std::deque<Job*> m_jobs;
-    bool m_shutdown = false;
+    SyncJobQueue m_jobs;
 };
 
 }  // namespace orvelo

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "platform/sync_job_queue.h"
 
 namespace orvelo {
 
@@ -31,6 +30,10 @@ void set_ui_dispatcher(UiDispatcher* dispatcher);
 // Waits as WaitPumping does; without a dispatcher it simply polls.
 bool wait_pumping(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
 
+// Looks at pred() every millisecond until it holds or the time is up, serving nothing: the wait
+// of a thread that is not the UI thread. Returns pred().
+bool poll_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
+
 // Plays the UI thread for the CLI and the tests: the constructing thread becomes the UI
 // thread and the loop installs itself as the process's dispatcher until it is destroyed.
 class UiLoop : public UiDispatcher {
@@ -42,8 +45,7 @@ public:
 
     bool IsUiThread() const override;
     bool Invoke(const std::function<void()>& fn) override;
-    bool WaitPumping(const std::function<bool()>& pred,
-                     std::chrono::milliseconds timeout) override;
+    bool WaitPumping(const std::function<bool()>& pred, std::chrono::milliseconds timeout) override;
 
     // Serves work until pred() holds or the time is up. Returns pred().
     bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
@@ -54,19 +56,8 @@ public:
     void Shutdown();
 
 private:
-    struct Job {
-        const std::function<void()>* fn;
-        bool done = false;
-        bool refused = false;
-    };
-
     std::thread::id m_uiThread;
-    std::mutex m_mutex;
-    std::condition_variable m_workCond;
-    std::condition_variable m_doneCond;
-    std::deque<Job*> m_jobs;
-    bool m_shutdown = false;
-    bool m_woken = false;
+    SyncJobQueue m_jobs;
 };
 
 }  // namespace orvelo
