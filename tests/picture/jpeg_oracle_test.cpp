@@ -145,7 +145,7 @@ std::vector<std::vector<uint8_t>> pictures_ending_at_every_bit(const FillKind& k
     std::vector<std::vector<uint8_t>> found(8);
     std::mt19937 rng(unsigned(kind.components * 100 + kind.lumaH * 10 + kind.lumaV));
     for (int attempt = 0; attempt < 400; ++attempt) {
-        EncodeParams params;
+        test::JpegEncodeParams params;
         params.width = 9 + uint32_t(rng() % 40);
         params.height = 7 + uint32_t(rng() % 30);
         params.components = kind.components;

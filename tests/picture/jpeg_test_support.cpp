@@ -184,42 +184,13 @@ int libjpeg_warnings(const std::vector<uint8_t>& bytes) {
     return warnings;
 }
 
-std::vector<uint8_t> libjpeg_encode(const EncodeParams& params,
+std::vector<uint8_t> libjpeg_encode(const test::JpegEncodeParams& params,
                                     const std::vector<uint8_t>& pixels) {
-    jpeg_compress_struct cinfo;
-    OracleError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = oracle_error_exit;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        return {};
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = params.width;
-    cinfo.image_height = params.height;
-    cinfo.input_components = params.components;
-    cinfo.in_color_space = params.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, params.quality, TRUE);
-    cinfo.comp_info[0].h_samp_factor = params.lumaH;
-    cinfo.comp_info[0].v_samp_factor = params.lumaV;
-    cinfo.restart_interval = params.restartInterval;
-    jpeg_start_compress(&cinfo, TRUE);
     const size_t stride = size_t(params.width) * size_t(params.components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        auto* row = const_cast<uint8_t*>(pixels.data() + cinfo.next_scanline * stride);
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    if (pixels.size() < stride * params.height) return {};
+    return test::libjpeg_encode_to_memory(params, [&](uint32_t y, uint8_t* row) {
+        std::memcpy(row, pixels.data() + y * stride, stride);
+    });
 }
 
 Difference compare_rgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/jpeg_decoder.h"
+#include "picture/libjpeg_encoder.h"
 
 namespace orvelo::testing {
 
@@ -58,16 +59,8 @@ OraclePicture libjpeg_decode(const std::vector<uint8_t>& bytes);
 int libjpeg_warnings(const std::vector<uint8_t>& bytes);
 
 // A baseline JPEG written by libjpeg-turbo from `pixels` (width x height x components bytes).
-struct EncodeParams {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    int components = 3;  // 1 greyscale or 3 YCbCr
-    int lumaH = 2;       // luminance sampling factors
-    int lumaV = 2;
-    int quality = 90;
-    unsigned restartInterval = 0;  // in MCUs
-};
-std::vector<uint8_t> libjpeg_encode(const EncodeParams& params, const std::vector<uint8_t>& pixels);
+std::vector<uint8_t> libjpeg_encode(const test::JpegEncodeParams& params,
+                                    const std::vector<uint8_t>& pixels);
 
 struct Difference {
     double psnr = 0;  // infinity for identical pictures

@@ -20,39 +20,6 @@ void jump_back(j_common_ptr cinfo) {
 }
 void keep_quiet(j_common_ptr) {}
 
-bool encode(std::FILE* f, const TestJpegParams& params, const RowFill& fill,
-            std::vector<uint8_t>& row) {
-    jpeg_compress_struct cinfo{};
-    JumpError err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jump_back;
-    err.mgr.output_message = keep_quiet;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = params.width;
-    cinfo.image_height = params.height;
-    cinfo.input_components = params.components;
-    cinfo.in_color_space = params.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, params.quality, TRUE);
-    cinfo.comp_info[0].h_samp_factor = params.lumaH;
-    cinfo.comp_info[0].v_samp_factor = params.lumaV;
-    cinfo.restart_interval = params.restartInterval;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        fill(cinfo.next_scanline, row.data());
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
-}
-
 bool decode(std::FILE* f, LibjpegPicture& out) {
     jpeg_decompress_struct cinfo{};
     JumpError err{};
@@ -82,11 +49,10 @@ bool decode(std::FILE* f, LibjpegPicture& out) {
 
 }  // namespace
 
-bool write_test_jpeg(const std::string& path, const TestJpegParams& params, const RowFill& fill) {
+bool write_test_jpeg(const std::string& path, const JpegEncodeParams& params, const RowFill& fill) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    std::vector<uint8_t> row(static_cast<size_t>(params.width) * params.components);
-    const bool ok = encode(f, params, fill, row);
+    const bool ok = libjpeg_encode_to_file(f, params, fill);
     return std::fclose(f) == 0 && ok;
 }
 

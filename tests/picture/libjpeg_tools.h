@@ -3,27 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "picture/libjpeg_encoder.h"
+
 namespace orvelo::test {
 
-struct TestJpegParams {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    int components = 3;  // 1 greyscale or 3 YCbCr
-    int lumaH = 2;       // luminance sampling factors
-    int lumaV = 2;
-    int quality = 90;
-    unsigned restartInterval = 0;
-};
-
-// Row `y` as width x components bytes.
-using RowFill = std::function<void(uint32_t y, uint8_t* row)>;
-
 // A baseline JPEG written row by row, so even enormous pictures need little memory.
-bool write_test_jpeg(const std::string& path, const TestJpegParams& params, const RowFill& fill);
+bool write_test_jpeg(const std::string& path, const JpegEncodeParams& params, const RowFill& fill);
 
 struct LibjpegPicture {
     bool ok = false;

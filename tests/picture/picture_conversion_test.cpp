@@ -209,7 +209,7 @@ TEST_F(JpegConversionTest, CanvasEqualsTheWholePictureMethod) {
     files.push_back(testdata_path("jpeg/baseline/large/phone_12mp_4032x3024_420.jpg"));
     struct Generated {
         const char* name;
-        TestJpegParams params;
+        JpegEncodeParams params;
     };
     const Generated generated[] = {
         {"wide-420.jpg", {4099, 37, 3, 2, 2, 75, 3}},
