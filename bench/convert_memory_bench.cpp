@@ -8,30 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "big_jpeg.h"
 #include "child_process.h"
 
 namespace {
 
+using orvelo::bench::ensure_big_jpeg;
+using orvelo::bench::kBigHeight;
+using orvelo::bench::kBigWidth;
 using orvelo::bench::measure;
 using orvelo::bench::Measurement;
 
 constexpr long kTargetKb = 24 * 1024;
-constexpr unsigned kBigWidth = 20000;
-constexpr unsigned kBigHeight = 14000;  // 280 megapixels
-
-// A greyscale picture with gradients and edges, streamed row by row into cjpeg.
-bool make_big_jpeg(const std::string& path) {
-    const std::string command = "cjpeg -grayscale -quality 75 -outfile '" + path + "'";
-    std::FILE* pipe = popen(command.c_str(), "w");
-    if (pipe == nullptr) return false;
-    std::fprintf(pipe, "P5\n%u %u\n255\n", kBigWidth, kBigHeight);
-    std::vector<unsigned char> row(kBigWidth);
-    for (unsigned y = 0; y < kBigHeight; ++y) {
-        for (unsigned x = 0; x < kBigWidth; ++x)
-            row[x] = static_cast<unsigned char>(x / 37 + y / 23 + ((x / 400 + y / 300) % 2) * 100);
-        if (std::fwrite(row.data(), 1, row.size(), pipe) != row.size()) break;
-    }
-    return pclose(pipe) == 0;
+// Gradients and edges in grey, for cjpeg at quality 75.
+void fill_grey(unsigned y, unsigned char* row) {
+    for (unsigned x = 0; x < kBigWidth; ++x)
+        row[x] = static_cast<unsigned char>(x / 37 + y / 23 + ((x / 400 + y / 300) % 2) * 100);
 }
 
 void report(const char* name, const char* tool, const Measurement& m) {
@@ -46,22 +38,14 @@ int main(int argc, char** argv) {
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
     const std::string big = (folder / "orvelo-280mp-grey.jpg").string();
     const std::string out = (folder / "orvelo-bench-jpg.bin").string();
-    if (!fs::exists(big)) {
-        std::printf("making a %u x %u greyscale JPEG with cjpeg ...\n", kBigWidth, kBigHeight);
-        if (!make_big_jpeg(big)) {
-            std::fprintf(stderr, "cjpeg could not make %s\n", big.c_str());
-            return 1;
-        }
-    }
+    if (!ensure_big_jpeg(big, "greyscale", "-grayscale -quality 75", 1, fill_grey)) return 1;
     struct Picture {
         const char* name;
         std::string path;
         double megapixels;
     };
     const Picture pictures[] = {
-        {"12 MP photo 4032x3024",
-         std::string(ORVELO_TESTDATA) + "/jpeg/baseline/large/phone_12mp_4032x3024_420.jpg",
-         4032.0 * 3024 / 1e6},
+        {"12 MP photo 4032x3024", orvelo::bench::phone_photo_path(), 4032.0 * 3024 / 1e6},
         {"280 MP grey 20000x14000", big, double(kBigWidth) * kBigHeight / 1e6},
     };
     bool met = true;

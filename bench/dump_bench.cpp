@@ -14,34 +14,26 @@
 #include <system_error>
 #include <vector>
 
+#include "big_jpeg.h"
 #include "child_process.h"
 
 namespace {
 
+using orvelo::bench::ensure_big_jpeg;
+using orvelo::bench::kBigHeight;
+using orvelo::bench::kBigWidth;
 using orvelo::bench::measure;
 using orvelo::bench::Measurement;
 
 constexpr long kTargetKb = 24 * 1024;
-constexpr unsigned kBigWidth = 20000;
-constexpr unsigned kBigHeight = 14000;  // 280 megapixels
-
-// Colour gradients with hard edges, streamed row by row into cjpeg (4:2:0, quality 85).
-bool make_big_jpeg(const std::string& path) {
-    const std::string command = "cjpeg -quality 85 -sample 2x2 -outfile '" + path + "'";
-    std::FILE* pipe = popen(command.c_str(), "w");
-    if (pipe == nullptr) return false;
-    std::fprintf(pipe, "P6\n%u %u\n255\n", kBigWidth, kBigHeight);
-    std::vector<unsigned char> row(size_t(kBigWidth) * 3);
-    for (unsigned y = 0; y < kBigHeight; ++y) {
-        for (unsigned x = 0; x < kBigWidth; ++x) {
-            const unsigned tile = (x / 400 + y / 300) % 2;
-            row[3 * x] = static_cast<unsigned char>(x / 79 + tile * 90);
-            row[3 * x + 1] = static_cast<unsigned char>(y / 55 + (x % 512 < 8 ? 200 : 0));
-            row[3 * x + 2] = static_cast<unsigned char>((x + y) / 131 + tile * 40);
-        }
-        if (std::fwrite(row.data(), 1, row.size(), pipe) != row.size()) break;
+// Colour gradients with hard edges, for cjpeg at 4:2:0, quality 85.
+void fill_colour(unsigned y, unsigned char* row) {
+    for (unsigned x = 0; x < kBigWidth; ++x) {
+        const unsigned tile = (x / 400 + y / 300) % 2;
+        row[3 * x] = static_cast<unsigned char>(x / 79 + tile * 90);
+        row[3 * x + 1] = static_cast<unsigned char>(y / 55 + (x % 512 < 8 ? 200 : 0));
+        row[3 * x + 2] = static_cast<unsigned char>((x + y) / 131 + tile * 40);
     }
-    return pclose(pipe) == 0;
 }
 
 void report(const char* tool, const Measurement& m) {
@@ -74,21 +66,14 @@ int main(int argc, char** argv) {
     const std::string big = (folder / "orvelo-280mp-colour.jpg").string();
     const std::string ours = (folder / "orvelo.ppm").string();
     const std::string theirs = (folder / "djpeg.ppm").string();
-    if (!fs::exists(big)) {
-        std::printf("making a %u x %u colour JPEG with cjpeg ...\n", kBigWidth, kBigHeight);
-        if (!make_big_jpeg(big)) {
-            std::fprintf(stderr, "cjpeg could not make %s\n", big.c_str());
-            return 1;
-        }
-    }
+    if (!ensure_big_jpeg(big, "colour", "-quality 85 -sample 2x2", 3, fill_colour)) return 1;
     struct Picture {
         const char* name;
         std::string path;
         unsigned runs;
     };
     const Picture pictures[] = {
-        {"12 MP photo 4032x3024 4:2:0",
-         std::string(ORVELO_TESTDATA) + "/jpeg/baseline/large/phone_12mp_4032x3024_420.jpg", 3},
+        {"12 MP photo 4032x3024 4:2:0", orvelo::bench::phone_photo_path(), 3},
         {"280 MP colour 20000x14000 4:2:0", big, 1},
     };
     bool met = true;
