@@ -1,24 +1,12 @@
 #include "picture/libjpeg_encoder.h"
 
-// jpeglib.h needs <cstdio> first.
-#include <jpeglib.h>
-
-#include <csetjmp>
 #include <cstdlib>
+
+#include "picture/libjpeg_jump_error.h"
 
 namespace orvelo::test {
 
 namespace {
-
-struct JumpError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void jump_back(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JumpError*>(cinfo->err)->jump, 1);
-}
-void keep_quiet(j_common_ptr) {}
 
 void set_parameters(jpeg_compress_struct& cinfo, const JpegEncodeParams& params) {
     cinfo.image_width = params.width;
@@ -32,15 +20,13 @@ void set_parameters(jpeg_compress_struct& cinfo, const JpegEncodeParams& params)
     cinfo.restart_interval = params.restartInterval;
 }
 
-// setDest names where the bytes go. Kept free of objects with destructors between setjmp and
-// the last longjmp, which would skip them.
+// setDest names where the bytes go. Nothing with a destructor is made in this frame after
+// setjmp: libjpeg's longjmp back to it would skip the destructor.
 bool encode(const JpegEncodeParams& params, const RowFill& fill, std::vector<uint8_t>& row,
             const std::function<void(jpeg_compress_struct&)>& setDest) {
     jpeg_compress_struct cinfo{};
     JumpError err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jump_back;
-    err.mgr.output_message = keep_quiet;
+    use_jump_error(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;

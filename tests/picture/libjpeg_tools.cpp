@@ -1,31 +1,17 @@
 #include "picture/libjpeg_tools.h"
 
 #include <cstdio>
-// jpeglib.h needs <cstdio> first.
-#include <jpeglib.h>
 
-#include <csetjmp>
+#include "picture/libjpeg_jump_error.h"
 
 namespace orvelo::test {
 
 namespace {
 
-struct JumpError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void jump_back(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JumpError*>(cinfo->err)->jump, 1);
-}
-void keep_quiet(j_common_ptr) {}
-
 bool decode(std::FILE* f, LibjpegPicture& out) {
     jpeg_decompress_struct cinfo{};
     JumpError err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jump_back;
-    err.mgr.output_message = keep_quiet;
+    use_jump_error(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
