@@ -13,13 +13,10 @@
 
 namespace {
 
-using orvelo::bench::ensure_big_jpeg;
-using orvelo::bench::kBigHeight;
-using orvelo::bench::kBigWidth;
-using orvelo::bench::measure;
-using orvelo::bench::Measurement;
+using namespace orvelo::bench;
 
 constexpr long kTargetKb = 24 * 1024;
+
 // Gradients and edges in grey, for cjpeg at quality 75.
 void fill_grey(unsigned y, unsigned char* row) {
     for (unsigned x = 0; x < kBigWidth; ++x)
@@ -45,7 +42,7 @@ int main(int argc, char** argv) {
         double megapixels;
     };
     const Picture pictures[] = {
-        {"12 MP photo 4032x3024", orvelo::bench::phone_photo_path(), 4032.0 * 3024 / 1e6},
+        {"12 MP photo 4032x3024", phone_photo_path(), 4032.0 * 3024 / 1e6},
         {"280 MP grey 20000x14000", big, double(kBigWidth) * kBigHeight / 1e6},
     };
     bool met = true;

@@ -19,13 +19,10 @@
 
 namespace {
 
-using orvelo::bench::ensure_big_jpeg;
-using orvelo::bench::kBigHeight;
-using orvelo::bench::kBigWidth;
-using orvelo::bench::measure;
-using orvelo::bench::Measurement;
+using namespace orvelo::bench;
 
 constexpr long kTargetKb = 24 * 1024;
+
 // Colour gradients with hard edges, for cjpeg at 4:2:0, quality 85.
 void fill_colour(unsigned y, unsigned char* row) {
     for (unsigned x = 0; x < kBigWidth; ++x) {
@@ -73,7 +70,7 @@ int main(int argc, char** argv) {
         unsigned runs;
     };
     const Picture pictures[] = {
-        {"12 MP photo 4032x3024 4:2:0", orvelo::bench::phone_photo_path(), 3},
+        {"12 MP photo 4032x3024 4:2:0", phone_photo_path(), 3},
         {"280 MP colour 20000x14000 4:2:0", big, 1},
     };
     bool met = true;
