@@ -68,7 +68,7 @@ public:
 
 // What the picture page does with the file the user opens: the name's extension chooses the
 // JPEG path (convert_jpeg_picture) or the GIF path (start_gif_picture); any other name is
-// refused with the reason in words, and nothing changes.
+// refused with the reason (`refusal`), and nothing changes.
 ConversionResult convert_picture(PictureState& page, const std::string& path,
                                  const std::string& outputPath = kPictureFileName);
 
@@ -104,7 +104,7 @@ int gif_animation_thread(PictureState& page);
 ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas);
 
 // Reads a GIF file and checks its header and first frame: the first half of the GIF path, for
-// callers that play the frames themselves. On failure `reason` is in words and `data` is empty.
+// callers that play the frames themselves. On failure `refusal` says why and `data` is empty.
 ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data);
 
 }  // namespace orvelo

@@ -25,10 +25,10 @@ using PictureFile = std::unique_ptr<std::FILE, PictureFileCloser>;
 
 // Opens `path` for the path its name chose. Only a regular file is opened: a FIFO or a device
 // is refused at once, never waited on. A file whose first bytes show the other kind of picture
-// is refused in words ("this file holds a GIF but is named .jpg"); a file that is neither kind
-// is left to the decoder, which says what is wrong with it. kOther is always refused, with the
-// reason in words. On success the file is at its start and `size` holds its length; on
-// failure `reason` says why.
+// is refused ("this file holds a GIF but is named .jpg"); a file that is neither kind is left
+// to the decoder, which says what is wrong with it. kOther is always refused. On success the
+// file is at its start and `size` holds its length; on failure `reason` says why, to be worded
+// in the reader's language (picture_refusal.h).
 PictureFile open_picture_file(const std::string& path, PictureKind kind, uint64_t& size,
                               PictureRefusal& reason);
 
