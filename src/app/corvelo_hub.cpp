@@ -1,7 +1,5 @@
 #include "app/corvelo_hub.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -11,6 +9,7 @@
 #include "app/utf16.h"
 #include "link/hid_link.h"
 #include "link/port_discovery.h"
+#include "platform/file/file.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
 #include "platform/ui_loop.h"
@@ -24,11 +23,6 @@ constexpr size_t kHidReportOffset = 4;
 constexpr size_t kHidReportBytes = 64;
 // The worker ends within one frame's reply time-out; this only guards against a wedged link.
 constexpr auto kWorkerStopLimit = std::chrono::seconds(10);
-
-std::string current_directory() {
-    char buf[PATH_MAX];
-    return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
-}
 }  // namespace
 
 CorveloHub::CorveloHub(HubView& view) : m_view(view) {

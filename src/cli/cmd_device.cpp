@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/link_session.h"
+#include "platform/file/file.h"
 #include "platform/notify.h"
 #include "transfer/device_commands.h"
 
@@ -40,7 +41,7 @@ int cmd_sync_time(const GlobalOptions& options, const Args& args) {
     if (int rc = no_arguments(args, "sync-time"); rc != kExitOk) return rc;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    local_time(now, local);
     if (int rc = send_one_shot(options, CMY_MESSAGE_103, nullptr, 0); rc != kExitOk) return rc;
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);

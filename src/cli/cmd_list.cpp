@@ -25,7 +25,7 @@ std::string access_text(HidBackend& backend, const std::string& path, bool& perm
         result.handle->Close();
     }
     if (result.handle) return "can be opened";
-    permissionDenied = result.error == EACCES || result.error == EPERM;
+    permissionDenied = result.permissionDenied;
     return "cannot be opened: " + result.message;
 }
 

@@ -1,7 +1,4 @@
 // Picture and firmware downloads, with progress on the terminal.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +12,7 @@
 #include "app/utf16.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"
+#include "platform/file/file.h"
 #include "platform/notify.h"
 
 namespace orvelo::cli {
@@ -23,20 +21,23 @@ namespace {
 
 // Checks that the file can be read and returns its size; prints why not and returns false.
 bool check_file(const std::string& path, uint64_t maxSize, const char* what, uint64_t& size) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        report_error(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
+    const FileStatus status = file_status(path);
+    if (status.kind == FileKind::kMissing) {
+        report_error(std::string("cannot read ") + what + " " + path + ": " + status.error);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (status.kind != FileKind::kRegular) {
         report_error(path + " is not a file");
         return false;
     }
-    if (access(path.c_str(), R_OK) != 0) {
-        report_error(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
+    std::string error;
+    std::FILE* probe = open_file(path, "rb", &error);
+    if (probe == nullptr) {
+        report_error(std::string("cannot read ") + what + " " + path + ": " + error);
         return false;
     }
-    size = static_cast<uint64_t>(st.st_size);
+    std::fclose(probe);
+    size = status.size;
     if (size > maxSize) {
         report_error(path + " is too large for the device (" + std::to_string(size) +
                      " bytes; at most " + std::to_string(maxSize) + ")");
@@ -45,19 +46,15 @@ bool check_file(const std::string& path, uint64_t maxSize, const char* what, uin
     return true;
 }
 
-std::string absolute(const std::string& path) {
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) != nullptr ? std::string(buf) : path;
-}
-
 // The full path with the file's own name as the user gave it: a link "new.img" to "blob-v2" is
 // still an .img file, since its name decides the load address. Only the folder is resolved.
 std::string absolute_keeping_name(const std::string& path) {
-    const std::filesystem::path given(path);
+    const std::filesystem::path given = path_from_utf8(path);
     const std::filesystem::path name = given.filename();
     if (name.empty() || name == "." || name == "..") return path;
-    const std::string folder = given.parent_path().empty() ? "." : given.parent_path().string();
-    return (std::filesystem::path(absolute(folder)) / name).string();
+    const std::string folder =
+        given.parent_path().empty() ? "." : path_to_utf8(given.parent_path());
+    return path_to_utf8(path_from_utf8(canonical_name(folder)) / name);
 }
 
 // The longest a download of `size` bytes can take before the worker gives up: every frame
@@ -155,7 +152,8 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
         const uint8_t payload = static_cast<uint8_t>(slot);
         session.Notify(CMY_MESSAGE_16, &payload, 1);  // as the window's "send file" does
     } else {
-        session.hub().QueueTransfer(kTransferPicture, absolute(file), static_cast<uint8_t>(slot));
+        session.hub().QueueTransfer(kTransferPicture, canonical_name(file),
+                                    static_cast<uint8_t>(slot));
     }
     const int status = wait_for_outcome(session, size);
     describe_simulator(session);

@@ -1,7 +1,5 @@
 #include "cli/link_session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include "app/status_texts.h"
 #include "link/hid_link.h"
 #include "platform/event.h"
+#include "platform/file/file.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/trace.h"
 #include "sim/simulated_device.h"
@@ -60,7 +59,7 @@ void TerminalView::OnCommandSent(uint8_t command, bool sent) {
 
 void TerminalView::BeginTransfer(uint64_t size) {
     m_drawing = true;
-    m_tty = isatty(STDOUT_FILENO) != 0;
+    m_tty = stdout_is_terminal();
     m_size = size;
     m_startNs = perf_counter();
     progress = -1;
@@ -124,7 +123,7 @@ std::string hid_absence_reason() {
             if (f.path != info.path) continue;
             std::string reason =
                 "the device is at " + f.path + " but cannot be opened: " + f.message;
-            if (f.error == EACCES || f.error == EPERM)
+            if (f.permissionDenied)
                 reason += "\n  fix: install the udev rule as root: " + std::string(kUdevRuleHint);
             return reason;
         }

@@ -15,7 +15,7 @@ std::optional<HidRefusal> refused_hid_device() {
         if (info.vendorId != kDeviceVendorId || info.productId != kDeviceProductId) continue;
         for (const HidOpenFailure& f : failures) {
             if (f.path != info.path) continue;
-            return HidRefusal{f.path, f.message, f.error == EACCES || f.error == EPERM};
+            return HidRefusal{f.path, f.message, f.permissionDenied};
         }
     }
     return std::nullopt;

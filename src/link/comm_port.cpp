@@ -39,6 +39,8 @@ void CCommPort::Configure(int baud, int byteSize, int stopBits, int parity) {
 int CCommPort::Close() {
     std::lock_guard lock(m_io);
     if (!m_hPort.IsOpen()) return -1;
+    // Refused on a line without modem signals (a pseudo-terminal, or one under Wine): the
+    // port closes all the same.
     m_hPort.ClearDtr();
     // Bytes handed to Write must leave: drain them, and purge only what came in. After the
     // drain an output purge has nothing left to do on a real line, while on a pseudo-terminal
@@ -79,12 +81,7 @@ bool CCommPort::WaitReadable(int timeoutMs) {
 
 std::string CCommPort::LastErrorText() const {
     std::lock_guard lock(m_io);
-    return serial_error_text(m_hPort.error());
-}
-
-int CCommPort::LastError() const {
-    std::lock_guard lock(m_io);
-    return m_hPort.error();
+    return m_hPort.ErrorText();
 }
 
 }  // namespace orvelo

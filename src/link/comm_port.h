@@ -33,7 +33,6 @@ public:
 
     // Why the last open failed, in words.
     std::string LastErrorText() const;
-    int LastError() const;
 
 private:
     mutable std::mutex m_io;  // Close on the UI thread must not pull the port from a reader

@@ -1,4 +1,5 @@
 #include "picture/jpeg_picture.h"
+#include "platform/file/file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -46,7 +47,7 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 FileHandle open_file(const std::string& path, long& size) {
-    FileHandle f(std::fopen(path.c_str(), "rb"));
+    FileHandle f(orvelo::open_file(path, "rb"));
     if (!f) return f;
     if (std::fseek(f.get(), 0, SEEK_END) != 0 || (size = std::ftell(f.get())) < 0 ||
         std::fseek(f.get(), 0, SEEK_SET) != 0)

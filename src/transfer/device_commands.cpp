@@ -1,5 +1,7 @@
 #include "transfer/device_commands.h"
 
+#include "platform/file/file.h"
+
 namespace orvelo {
 
 void make_time_payload(const std::tm& local, uint8_t out[6]) {
@@ -14,7 +16,7 @@ void make_time_payload(const std::tm& local, uint8_t out[6]) {
 bool SyncTime(FrameLink& link) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    local_time(now, local);
     uint8_t gLocal_Buff1[6];
     make_time_payload(local, gLocal_Buff1);
     return link.SendFrame(CMD_SET_TIME, gLocal_Buff1, 6);

@@ -4,10 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
+#include "platform/file/file.h"
 #include "platform/notify.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
@@ -20,13 +19,10 @@ constexpr size_t kWorkBufferSize = 1024;
 
 // Reads the whole file; false when it cannot be opened or read, or exceeds `maxSize`.
 bool read_file(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > maxSize) return false;
-    out.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size)) || size == 0;
+    WholeFile whole = read_whole_file(path, maxSize);
+    if (whole.result != ReadWholeResult::kRead) return false;
+    out = std::move(whole.bytes);
+    return true;
 }
 
 void put_le(uint8_t* out, uint32_t value, int bytes) {
@@ -44,7 +40,7 @@ std::string upper(std::string s) {
 bool firmware_load_address(const std::string& path, uint32_t& address) {
     // Only the file's own name counts: "kernel.linux/fw.img" is an .img file, and a ".lin"
     // or ".img" earlier in "fw.lin.img" is part of the name, not its extension.
-    const std::string ext = upper(std::filesystem::path(path).extension().string());
+    const std::string ext = upper(path_to_utf8(path_from_utf8(path).extension()));
     if (ext == ".LIN") {
         address = kLoadAddressLin;
     } else if (ext == ".IMG") {

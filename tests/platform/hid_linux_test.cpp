@@ -146,11 +146,12 @@ TEST_F(HidrawSandbox, NodeThatCannotBeOpenedIsRememberedWithItsReason) {
     ASSERT_EQ(::mkdir(node.c_str(), 0700), 0);
     HidOpenResult result = backend.Open("/dev/hidraw0", HidAccess::Write);
     EXPECT_FALSE(result.handle);
-    EXPECT_EQ(result.error, EISDIR);
+    EXPECT_FALSE(result.permissionDenied);
+    EXPECT_EQ(result.message, std::strerror(EISDIR));
     auto failures = backend.OpenFailures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, "/dev/hidraw0");
-    EXPECT_EQ(failures[0].error, EISDIR);
+    EXPECT_FALSE(failures[0].permissionDenied);
     EXPECT_FALSE(failures[0].message.empty());
     EXPECT_FALSE(backend.Open("/dev/hidraw7", HidAccess::Write).handle);
 }

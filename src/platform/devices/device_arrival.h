@@ -1,13 +1,14 @@
 // Tells when a device arrives or leaves, so that the serial port list can be rebuilt.
-// Watches USB devices, and serial ports themselves: the tty of a USB adapter appears a
+// Watches USB devices, and serial ports themselves: the port of a USB adapter appears a
 // moment after the USB device, and a list rebuilt on the USB event alone would miss it.
+// libudev's monitor on Linux; on Windows the device broadcasts that a message-only window of
+// the watcher's own receives (RegisterDeviceNotificationW, WM_DEVICECHANGE).
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace orvelo {
 
@@ -25,8 +26,6 @@ public:
     bool IsOpen() const { return m_monitor != nullptr; }
     const std::string& error() const { return m_error; }
 
-    // For a caller with a poll loop of its own: readable when changes wait.
-    int fd() const;
     // Takes the changes waiting without blocking; calls `onChange` for each arrival or
     // removal (other kinds of events are passed over). Returns how many were reported.
     int Drain(const std::function<void(DeviceChange)>& onChange);
@@ -40,8 +39,6 @@ private:
     struct Monitor;
     std::unique_ptr<Monitor> m_monitor;
     std::string m_error;
-    int m_stopFd = -1;
-    std::thread m_thread;
 };
 
 }  // namespace orvelo

@@ -48,14 +48,14 @@ public:
 
 struct HidOpenResult {
     std::shared_ptr<HidHandle> handle;  // null when the open failed
-    int error = 0;                      // errno value of the failure
+    bool permissionDenied = false;      // the user may not open it (a fix can be offered)
     std::string message;                // the failure in words
 };
 
 // A present interface that could not be opened, and why (typically no permission).
 struct HidOpenFailure {
     std::string path;
-    int error = 0;
+    bool permissionDenied = false;
     std::string message;
 };
 

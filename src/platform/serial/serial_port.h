@@ -1,23 +1,26 @@
-// The serial backend: a raw termios port with the few operations the link needs.
+// The serial backend: a raw port with the few operations the link needs; termios on POSIX
+// systems, the communications functions on Windows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace orvelo {
 
 class SerialPort {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the device for exclusive use (no second open, by us or another program).
-    // On failure returns false and leaves the OS error in error().
+    // On Windows "COM12" and "\\.\COM12" both name port 12. On failure returns false and
+    // leaves the reason in ErrorText().
     bool Open(const std::string& path);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const;
     // Raw mode, `byteSize` data bits, stop bits 1 or 2, parity 0 none / 1 odd / 2 even,
     // no flow control, RTS cleared. False when the driver refuses.
     bool Configure(int baud, int byteSize, int stopBits, int parity);
@@ -32,17 +35,17 @@ public:
     void Drain();
     bool Purge();
     bool PurgeInput();
-    void ClearDtr();
+    // False when the line refused (a pseudo-terminal has no modem lines).
+    bool ClearDtr();
     void Close();
 
-    int error() const { return m_error; }
+    // Why the last open failed, in words: "no such device", "in use by another program", ...
+    const std::string& ErrorText() const { return m_errorText; }
 
 private:
-    int m_fd = -1;
-    int m_error = 0;
+    struct Native;  // the system's handle and what goes with it
+    std::unique_ptr<Native> m_native;
+    std::string m_errorText;
 };
-
-// A sentence for an open failure: "no such device", "permission denied", ...
-std::string serial_error_text(int error);
 
 }  // namespace orvelo

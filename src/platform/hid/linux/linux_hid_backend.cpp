@@ -234,11 +234,11 @@ public:
 
 private:
     HidOpenResult& Failed(const std::string& path, int error, HidOpenResult& result) {
-        result.error = error;
+        result.permissionDenied = error == EACCES || error == EPERM;
         result.message = std::strerror(error);
         if (error != ENODEV) {
             std::lock_guard lock(m_mutex);
-            m_failures[path] = {path, error, result.message};
+            m_failures[path] = {path, result.permissionDenied, result.message};
         }
         return result;
     }

@@ -82,7 +82,6 @@ public:
         std::shared_ptr<VirtualHidDevice::ReadQueue> queue;
         if (device && access == HidAccess::Read) queue = device->OpenReader();
         if (!device || (access == HidAccess::Read && !queue)) {
-            result.error = ENODEV;
             result.message = std::strerror(ENODEV);
             return result;
         }

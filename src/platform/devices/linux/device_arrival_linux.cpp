@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/udev_ptr.h"
 
@@ -14,6 +15,10 @@ namespace orvelo {
 struct DeviceArrivalWatcher::Monitor {
     UdevPtr context;
     UdevMonitorPtr monitor;
+    int stopFd = -1;
+    std::thread thread;
+
+    int fd() const { return udev_monitor_get_fd(monitor.get()); }
 };
 
 DeviceArrivalWatcher::DeviceArrivalWatcher() {
@@ -36,15 +41,11 @@ DeviceArrivalWatcher::~DeviceArrivalWatcher() {
     Stop();
 }
 
-int DeviceArrivalWatcher::fd() const {
-    return m_monitor ? udev_monitor_get_fd(m_monitor->monitor.get()) : -1;
-}
-
 int DeviceArrivalWatcher::Drain(const std::function<void(DeviceChange)>& onChange) {
     if (!m_monitor) return 0;
     int reported = 0;
     for (;;) {
-        pollfd p{fd(), POLLIN, 0};
+        pollfd p{m_monitor->fd(), POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0) break;
         UdevDevicePtr device(udev_monitor_receive_device(m_monitor->monitor.get()));
         if (!device) break;
@@ -63,12 +64,12 @@ int DeviceArrivalWatcher::Drain(const std::function<void(DeviceChange)>& onChang
 }
 
 bool DeviceArrivalWatcher::Start(std::function<void(DeviceChange)> onChange) {
-    if (!m_monitor || m_thread.joinable()) return false;
-    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_stopFd < 0) return false;
-    m_thread = std::thread([this, onChange = std::move(onChange)] {
+    if (!m_monitor || m_monitor->thread.joinable()) return false;
+    m_monitor->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_monitor->stopFd < 0) return false;
+    m_monitor->thread = std::thread([this, onChange = std::move(onChange)] {
         for (;;) {
-            pollfd fds[2] = {{fd(), POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+            pollfd fds[2] = {{m_monitor->fd(), POLLIN, 0}, {m_monitor->stopFd, POLLIN, 0}};
             const int ready = ::poll(fds, 2, -1);
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0 || (fds[1].revents & POLLIN) != 0) return;
@@ -79,14 +80,15 @@ bool DeviceArrivalWatcher::Start(std::function<void(DeviceChange)> onChange) {
 }
 
 void DeviceArrivalWatcher::Stop() {
-    if (m_thread.joinable()) {
+    if (!m_monitor) return;
+    if (m_monitor->thread.joinable()) {
         const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(m_stopFd, &one, sizeof one);
-        m_thread.join();
+        [[maybe_unused]] ssize_t n = ::write(m_monitor->stopFd, &one, sizeof one);
+        m_monitor->thread.join();
     }
-    if (m_stopFd >= 0) {
-        ::close(m_stopFd);
-        m_stopFd = -1;
+    if (m_monitor->stopFd >= 0) {
+        ::close(m_monitor->stopFd);
+        m_monitor->stopFd = -1;
     }
 }
 

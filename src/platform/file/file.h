@@ -1,0 +1,62 @@
+// Files, the clock and the terminal, by UTF-8 names on every system: the rest of the program
+// reads and writes files only through here (wide-character calls on Windows, where the byte
+// calls would take a name in the ANSI code page and lose every other character).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvelo {
+
+// fopen by a UTF-8 name; `mode` as fopen's ("rb", "wb"). Null on failure, with the reason in
+// words in `error` when it is given.
+std::FILE* open_file(const std::string& path, const char* mode, std::string* error = nullptr);
+
+enum class ReadWholeResult { kRead, kOpenFailed, kTooLarge, kReadFailed };
+
+struct WholeFile {
+    ReadWholeResult result = ReadWholeResult::kOpenFailed;
+    std::vector<uint8_t> bytes;  // the content when read
+    uint64_t size = 0;           // the file's size when it could be opened
+    std::string error;           // the system's reason in words for kOpenFailed and kReadFailed
+};
+
+// Reads a whole file of at most `maxSize` bytes; a larger one is not read at all, so nothing is
+// allocated by a size that was not checked first.
+WholeFile read_whole_file(const std::string& path, uint64_t maxSize);
+
+enum class FileKind { kMissing, kRegular, kFolder, kOther };
+
+struct FileStatus {
+    FileKind kind = FileKind::kMissing;
+    uint64_t size = 0;  // of a regular file
+    std::string error;  // why the status could not be had, in words; empty when it could
+};
+
+// What `path` names, links followed.
+FileStatus file_status(const std::string& path);
+
+// Converts a UTF-8 name into a path and back without passing through the ANSI code page.
+std::filesystem::path path_from_utf8(const std::string& utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// The current folder; "." when it cannot be had.
+std::string current_directory();
+// The full name of an existing file or folder with links resolved; the name as given when it
+// cannot be resolved.
+std::string canonical_name(const std::string& path);
+
+// The local time of `when`; false when the system cannot give it.
+bool local_time(std::time_t when, std::tm& out);
+
+// True when standard output goes to a terminal (or a Windows console).
+bool stdout_is_terminal();
+
+// The system's description of the last failed C library call (errno), in words.
+std::string last_error_text();
+
+}  // namespace orvelo
