@@ -17,15 +17,33 @@ PortList make_port_list(std::vector<PortEntry> ports) {
     return list;
 }
 
+std::vector<PortEntry> port_entries(std::vector<SerialPortEntry> present) {
+    std::vector<PortEntry> ports;
+    ports.reserve(present.size());
+    for (auto& p : present) {
+        if (!p.devicePath.empty()) {
+            ports.push_back({0, std::move(p.friendlyName), std::move(p.devicePath)});
+            continue;
+        }
+        // A port known by its friendly name alone (Windows): its number names it.
+        const unsigned number = com_port_number(p.friendlyName);
+        if (!is_listed_com_number(number)) continue;
+        ports.push_back({static_cast<uint8_t>(number), std::move(p.friendlyName),
+                         com_device_name(number)});
+    }
+    return ports;
+}
+
 bool EnumeratePorts(PortList& list) {
     std::vector<SerialPortEntry> present;
     if (!list_serial_ports(present)) return false;
-    std::vector<PortEntry> ports;
-    ports.reserve(present.size());
-    for (auto& p : present)
-        ports.push_back({0, std::move(p.friendlyName), std::move(p.devicePath)});
-    list = make_port_list(std::move(ports));
+    list = make_port_list(port_entries(std::move(present)));
     return true;
+}
+
+std::string com_device_name(unsigned number) {
+    const std::string name = "COM" + std::to_string(number);
+    return number < 10 ? name : "\\\\.\\" + name;
 }
 
 unsigned com_port_number(std::string_view friendlyName) {

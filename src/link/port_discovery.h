@@ -23,6 +23,16 @@ struct PortList {
     size_t leftOut = 0;              // ports present beyond kPortListCapacity
 };
 
+struct SerialPortEntry;
+
+// The entries for the ports the system lists. A port without a device path is named by the
+// COM number in its friendly name; one without a listed number (see below) is left out.
+std::vector<PortEntry> port_entries(std::vector<SerialPortEntry> present);
+
+// The name a COM port opens by: "COM9" for ports below 10, the device-namespace form
+// "\\.\COM10" from 10 on (only that form reaches them).
+std::string com_device_name(unsigned number);
+
 // Builds the list from the present ports. False when the system's device list could not be
 // read: `list` then keeps what it held.
 bool EnumeratePorts(PortList& list);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/devices/serial_port_inventory.h"
+
 using namespace orvelo;
 
 TEST(ComPortNumber, DigitsRightAfterTheFirstCom) {
@@ -39,4 +41,31 @@ TEST(PortList, KeepsTheFirstSixtyFourInOrderAndCountsTheRest) {
     ports.resize(3);
     EXPECT_EQ(make_port_list(ports).leftOut, 0u);
     EXPECT_EQ(left_out_diagnostic(make_port_list(ports)), "");
+}
+
+TEST(ComDeviceName, PortsFromTenOnAreReachedThroughTheDeviceNamespace) {
+    EXPECT_EQ(com_device_name(2), "COM2");
+    EXPECT_EQ(com_device_name(9), "COM9");
+    EXPECT_EQ(com_device_name(10), "\\\\.\\COM10");
+    EXPECT_EQ(com_device_name(255), "\\\\.\\COM255");
+}
+
+TEST(PortEntries, PortsKnownByTheirFriendlyNameAreNamedByTheirNumber) {
+    std::vector<SerialPortEntry> present = {
+        {"USB-SERIAL CH340 (COM12)", ""},
+        {"Communications Port (COM5)", ""},  // no number after its first "COM": left out
+        {"Serial port (COM1)", ""},          // COM1 is never listed
+        {"Prolific USB-to-Serial (COM3)", ""},
+        {"CP2102 USB to UART Bridge Controller (/dev/ttyUSB0)", "/dev/ttyUSB0"},
+    };
+    const std::vector<PortEntry> ports = port_entries(present);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0].number, 12);
+    EXPECT_EQ(ports[0].name, "USB-SERIAL CH340 (COM12)");
+    EXPECT_EQ(ports[0].path, "\\\\.\\COM12");
+    EXPECT_EQ(ports[1].number, 3);
+    EXPECT_EQ(ports[1].path, "COM3");
+    // A port with a path of its own keeps it, whatever its name says.
+    EXPECT_EQ(ports[2].number, 0);
+    EXPECT_EQ(ports[2].path, "/dev/ttyUSB0");
 }

@@ -9,7 +9,9 @@ namespace orvelo {
 
 struct SerialPortEntry {
     std::string friendlyName;  // e.g. "CP2102 USB to UART Bridge Controller (/dev/ttyUSB0)"
-    std::string devicePath;    // e.g. "/dev/ttyUSB0"
+    // e.g. "/dev/ttyUSB0"; empty on Windows, where the COM number in the friendly name ("USB
+    // Serial Port (COM12)") names the port.
+    std::string devicePath;
 };
 
 // False when the system's device list could not be read; `ports` is then left alone.
