@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/atomic_file.h"
+#include "platform/file/atomic_file.h"
 
 namespace {
 

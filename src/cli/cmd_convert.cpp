@@ -1,7 +1,5 @@
 // orvelo-cli convert: a picture into the device's picture file "jpg.bin", with PNG previews of
 // what the device will show.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +11,11 @@
 #include "cli/commands.h"
 #include "cli/outputs.h"
 #include "cli/png_writer.h"
-#include "picture/atomic_file.h"
 #include "picture/gif_renderer.h"
 #include "picture/jpeg_encoder.h"
 #include "picture/picture_conversion.h"
+#include "platform/file/atomic_file.h"
+#include "platform/file/file.h"
 #include "platform/trace.h"
 
 namespace orvelo::cli {
@@ -88,8 +87,8 @@ bool is_ours_in_frames(const std::string& name) {
 }
 
 std::string folder_of(const std::string& path) {
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    const fs::path parent = path_from_utf8(path).parent_path();
+    return parent.empty() ? std::string(".") : path_to_utf8(parent);
 }
 
 // Files that --frames writes must be neither the picture nor another output.
@@ -98,13 +97,13 @@ int check_frames_names(const ConvertOptions& o) {
     const std::string words = "--frames '" + o.framesDir + "'";
     for (const OutputName& out : o.outputs()) {
         if (out.name.empty() || out.name == kStandardOutputName) continue;
-        if (is_ours_in_frames(fs::path(out.name).filename().string()) &&
+        if (is_ours_in_frames(path_to_utf8(path_from_utf8(out.name).filename())) &&
             names_same_file(folder_of(out.name), o.framesDir))
             return usage_error(out.option + " '" + out.name + "' is one of the files that " +
                                words + " writes");
     }
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(o.framesDir, ec)) {
+    for (const auto& entry : fs::directory_iterator(path_from_utf8(o.framesDir), ec)) {
         if (!is_ours_in_frames(entry.path().filename().string())) continue;
         const std::string path = entry.path().string();
         if (names_same_file(path, o.picture))
@@ -125,27 +124,28 @@ int check_frames_place(const ConvertOptions& o) {
     if (o.framesDir.empty()) return kExitOk;
     const std::string words = "--frames '" + o.framesDir + "'";
     std::error_code ec;
-    fs::path existing = o.framesDir;
+    fs::path existing = path_from_utf8(o.framesDir);
     while (!fs::exists(existing, ec) && existing.has_parent_path() &&
            existing.parent_path() != existing)
         existing = existing.parent_path();
     if (!fs::exists(existing, ec)) existing = ".";
-    const bool made = existing == fs::path(o.framesDir);
+    const bool made = existing == path_from_utf8(o.framesDir);
     if (!fs::is_directory(existing, ec)) {
         return report_error(made ? words + " is not a folder"
-                                 : "cannot make the folder " + words + ": '" + existing.string() +
-                                       "' is not a folder");
+                                 : "cannot make the folder " + words + ": '" +
+                                       path_to_utf8(existing) + "' is not a folder");
     }
-    if (::access(existing.c_str(), W_OK) != 0)
+    std::string why;
+    if (!can_write_in_folder(path_to_utf8(existing), why))
         return report_error((made ? "cannot write in the folder " : "cannot make the folder ") +
-                            words + ": " + std::strerror(errno));
+                            words + ": " + why);
     return kExitOk;
 }
 
 std::string file_size_text(const std::string& path) {
     if (path == kStandardOutputName) return {};
     std::error_code ec;
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(path_from_utf8(path), ec);
     return ec ? std::string() : " (" + std::to_string(size) + " bytes)";
 }
 
@@ -213,7 +213,7 @@ int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesD
         if (frames == 0) first = *canvas;
         if (framesDir.empty()) continue;
         const std::string name = frame_name(frames + 1);
-        if (!write_canvas_png((fs::path(framesDir) / name).string(), *canvas, error,
+        if (!write_canvas_png(path_to_utf8(path_from_utf8(framesDir) / name), *canvas, error,
                               OutputSync::kPlain))
             return report_error("the frames could not be written: " + error);
         delays += name + " " + std::to_string(delay) + "\n";
@@ -224,8 +224,8 @@ int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesD
         why = std::strerror(errno);
         return false;
     };
-    if (!replace_file_atomically((fs::path(framesDir) / kDelaysName).string(), writeDelays, error,
-                                 OutputSync::kPlain))
+    if (!replace_file_atomically(path_to_utf8(path_from_utf8(framesDir) / kDelaysName), writeDelays,
+                                 error, OutputSync::kPlain))
         return report_error("the list of delays could not be written: " + error);
     if (!remove_stale_frames(framesDir, frames, error) || !sync_folder_contents(framesDir, error))
         return report_error("the frames could not be written: " + error);
@@ -252,8 +252,8 @@ int convert_gif(const ConvertOptions& o, std::FILE* report) {
                      r.width, r.height);
     }
     std::error_code ec;
-    if (!o.framesDir.empty() && !fs::is_directory(o.framesDir, ec) &&
-        !fs::create_directories(o.framesDir, ec))
+    if (!o.framesDir.empty() && !fs::is_directory(path_from_utf8(o.framesDir), ec) &&
+        !fs::create_directories(path_from_utf8(o.framesDir), ec))
         return report_error("cannot make the folder '" + o.framesDir + "': " + ec.message());
 
     auto first = std::make_unique<PictureCanvas>();

@@ -8,9 +8,9 @@
 
 #include "cli/commands.h"
 #include "cli/outputs.h"
-#include "picture/atomic_file.h"
 #include "picture/jpeg_picture.h"
 #include "picture/picture_conversion.h"
+#include "platform/file/atomic_file.h"
 
 namespace orvelo::cli {
 
@@ -79,9 +79,9 @@ int inspect_gif(const InspectArgs& a) {
 }
 
 // The decoded picture as a binary PPM, streamed row by row while it is decoded, and replaced
-// whole or not at all so that a failure leaves an earlier dump intact ("-": standard output). `decoded` says whether
-// `p` tells how the picture decodes: not when the output could not even be created or a
-// write failed half-way.
+// whole or not at all so that a failure leaves an earlier dump intact ("-": standard output).
+// `decoded` says whether `p` tells how the picture decodes: not when the output could not even be
+// created or a write failed half-way.
 bool write_ppm_atomically(const InspectArgs& a, JpegPicture& p, bool& openFailed, bool& decoded,
                           std::string& error) {
     return write_output(

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "platform/console.h"
 #include "platform/trace.h"
 
 namespace orvelo::cli {
@@ -43,13 +46,14 @@ void print_help() {
         "simulated device, and prepares pictures for it.\n"
         "\n"
         "Options:\n"
-        "  --serial DEVICE      use the serial port DEVICE (for example /dev/ttyUSB0)\n"
+        "  --serial DEVICE      use the serial port DEVICE (for example %s)\n"
         "  --simulate-device    use a simulated device instead of hardware\n"
         "  --trace              print the link's diagnostic lines\n"
         "  --help               show this help\n"
         "  --version            show the version\n"
         "\n"
-        "Commands:\n");
+        "Commands:\n",
+        example_serial_port());
     for (const Command& c : kCommands) {
         if (c.run == nullptr) continue;
         std::string head = std::string(c.name) + " " + std::string(c.synopsis);
@@ -98,7 +102,9 @@ int run(int argc, char** argv) {
             std::printf("orvelo-cli %s\n", ORVELO_VERSION);
             return kExitOk;
         } else if (std::strcmp(a, "--serial") == 0) {
-            if (i + 1 >= argc) return usage_error("--serial needs a device, e.g. /dev/ttyUSB0");
+            if (i + 1 >= argc)
+                return usage_error(std::string("--serial needs a device, e.g. ") +
+                                   example_serial_port());
             options.serialDevice = argv[++i];
         } else if (std::strcmp(a, "--trace") == 0) {
             set_trace_enabled(true);
@@ -124,5 +130,10 @@ int run(int argc, char** argv) {
 }  // namespace orvelo::cli
 
 int main(int argc, char** argv) {
-    return orvelo::cli::run(argc, argv);
+    orvelo::use_utf8_console();
+    std::vector<std::string> args = orvelo::utf8_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    return orvelo::cli::run(static_cast<int>(args.size()), pointers.data());
 }

@@ -1,12 +1,10 @@
 #include "cli/outputs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "cli/cli.h"
+#include "platform/file/file.h"
 
 namespace orvelo::cli {
 
@@ -15,12 +13,7 @@ namespace {
 // "-", or a name for this process's standard output itself (/dev/stdout, or the file that
 // standard output was sent to): written through the stream, so that nothing else there is lost.
 bool is_stdout(const std::string& name) {
-    if (name == kStandardOutputName) return true;
-    struct stat out {
-    }, named{};
-    return !name.empty() && ::fstat(STDOUT_FILENO, &out) == 0 &&
-           ::stat(name.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
-           out.st_ino == named.st_ino;
+    return name == kStandardOutputName || names_standard_output(name);
 }
 
 }  // namespace
@@ -36,7 +29,7 @@ int check_output_names(const std::string& picture, const std::vector<OutputName>
         if (!is_stdout(o.name) && o.name.back() == '/')
             return usage_error(o.option + " " + output_words(o.name) +
                                " names a folder; give the name of a file");
-        if (is_stdout(o.name) && ::isatty(STDOUT_FILENO))
+        if (is_stdout(o.name) && stdout_is_terminal())
             return usage_error(o.option + " " + o.name +
                                ": standard output is a terminal; redirect it to a file or a "
                                "program");

@@ -1,13 +1,13 @@
 // The files a command writes for the user: "-" (or a name of standard output itself, such as
 // /dev/stdout) is standard output, every other name goes through the careful replace of
-// picture/atomic_file.h.
+// platform/file/atomic_file.h.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "picture/atomic_file.h"
+#include "platform/file/atomic_file.h"
 
 namespace orvelo::cli {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "picture/atomic_file.h"
 #include "picture/picture_canvas.h"
+#include "platform/file/atomic_file.h"
 
 namespace orvelo::cli {
 

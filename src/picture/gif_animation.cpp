@@ -7,11 +7,11 @@
 #include <system_error>
 #include <thread>
 
-#include "picture/atomic_file.h"
 #include "picture/frame_schedule.h"
 #include "picture/gif_renderer.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_file.h"
+#include "platform/file/atomic_file.h"
 #include "platform/process_flags.h"
 
 namespace orvelo {

@@ -5,7 +5,7 @@
 
 #include <csetjmp>
 
-#include "picture/atomic_file.h"
+#include "platform/file/atomic_file.h"
 
 namespace orvelo {
 

@@ -1,9 +1,5 @@
 #include "picture/picture_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,6 +7,7 @@
 #include <filesystem>
 
 #include "picture/picture_refusal.h"
+#include "platform/file/file.h"
 
 namespace orvelo {
 
@@ -20,7 +17,7 @@ namespace {
 enum class Content { kJpeg, kGif, kUnknown };
 
 std::string extension_of(const std::string& path) {
-    return std::filesystem::path(path).extension().string();
+    return path_to_utf8(path_from_utf8(path).extension());
 }
 
 std::string upper(std::string s) {
@@ -29,12 +26,21 @@ std::string upper(std::string s) {
     return s;
 }
 
-FileType file_type_of(mode_t mode) {
-    if (S_ISDIR(mode)) return FileType::kFolder;
-    if (S_ISFIFO(mode)) return FileType::kFifo;
-    if (S_ISCHR(mode)) return FileType::kCharDevice;
-    if (S_ISBLK(mode)) return FileType::kBlockDevice;
-    if (S_ISSOCK(mode)) return FileType::kSocket;
+FileType file_type_of(NodeKind node) {
+    switch (node) {
+        case NodeKind::kFolder:
+            return FileType::kFolder;
+        case NodeKind::kFifo:
+            return FileType::kFifo;
+        case NodeKind::kCharDevice:
+            return FileType::kCharDevice;
+        case NodeKind::kBlockDevice:
+            return FileType::kBlockDevice;
+        case NodeKind::kSocket:
+            return FileType::kSocket;
+        case NodeKind::kOther:
+            break;
+    }
     return FileType::kOther;
 }
 
@@ -77,18 +83,18 @@ PictureRefusal mismatch(const std::string& path, PictureKind kind, Content conte
     return why;
 }
 
-PictureRefusal cannot_open(const std::string& path, int err) {
+PictureRefusal cannot_open(const std::string& path, const std::string& system) {
     PictureRefusal why;
     why.kind = RefusalKind::kCannotOpen;
     why.file = path;
-    why.system = std::strerror(err);
+    why.system = system;
     return why;
 }
 
-PictureRefusal not_regular(mode_t mode) {
+PictureRefusal not_regular(NodeKind node) {
     PictureRefusal why;
     why.kind = RefusalKind::kNotRegularFile;
-    why.type = file_type_of(mode);
+    why.type = file_type_of(node);
     return why;
 }
 
@@ -103,38 +109,17 @@ PictureKind picture_kind(const std::string& path) {
 
 PictureFile open_picture_file(const std::string& path, PictureKind kind, uint64_t& size,
                               PictureRefusal& reason) {
-    // Looked at before it is opened: opening a FIFO waits for a writer, and opening some
+    // Only a regular file is opened: opening a FIFO waits for a writer, and opening some
     // devices does something.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        reason = cannot_open(path, errno);
+    OpenedFile opened = open_regular_file(path);
+    if (opened.file == nullptr) {
+        reason = opened.notRegular ? not_regular(opened.node) : cannot_open(path, opened.error);
         return nullptr;
     }
-    if (!S_ISREG(st.st_mode)) {
-        reason = not_regular(st.st_mode);
-        return nullptr;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat opened {};
-    if (fd < 0 || ::fstat(fd, &opened) != 0) {
-        reason = cannot_open(path, errno);
-        if (fd >= 0) ::close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(opened.st_mode)) {  // replaced between the two looks
-        reason = not_regular(opened.st_mode);
-        ::close(fd);
-        return nullptr;
-    }
-    PictureFile file(::fdopen(fd, "rb"));
-    if (!file) {
-        reason = cannot_open(path, errno);
-        ::close(fd);
-        return nullptr;
-    }
+    PictureFile file(opened.file);
     reason = mismatch(path, kind, sniff(file.get()));
     if (reason.kind != RefusalKind::kNone || kind == PictureKind::kOther) return nullptr;
-    size = static_cast<uint64_t>(opened.st_size);
+    size = opened.size;
     return file;
 }
 

@@ -6,12 +6,16 @@
 #include "app/status_texts.h"
 #include "platform/process_flags.h"
 #include "support/hub_inspector.h"
+#if ORVELO_HAS_PTY
 #include "support/pty_pair.h"
+#endif
 #include "support/recording_view.h"
 
 using namespace orvelo;
 using Bytes = std::vector<uint8_t>;
+#if ORVELO_HAS_PTY
 using test::PtyPair;
+#endif
 using test::RecordingView;
 
 namespace {
@@ -109,6 +113,7 @@ TEST_F(HubFixture, HidConnectRecordsSetTheLinkAndPaneZero) {
     EXPECT_EQ(view.links, (std::vector<LinkState>{{true, false}, {false, false}}));
 }
 
+#if ORVELO_HAS_PTY
 TEST_F(HubFixture, SerialPortEventsTellTheLinkState) {
     PtyPair pty;
     ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
@@ -119,6 +124,7 @@ TEST_F(HubFixture, SerialPortEventsTellTheLinkState) {
     EXPECT_FALSE(hub.SerialErrorText().empty());
     EXPECT_EQ(view.links, (std::vector<LinkState>{{false, true}, {false, false}, {false, false}}));
 }
+#endif  // ORVELO_HAS_PTY
 
 TEST_F(HubFixture, HidDataFeedsExactlyBytes4To67ToTheReceiver) {
     inside.link().m_hidConnected = 1;
@@ -137,6 +143,7 @@ TEST_F(HubFixture, HidDataFeedsExactlyBytes4To67ToTheReceiver) {
     EXPECT_EQ(inside.link().m_rxReady.load(), 0u);
 }
 
+#if ORVELO_HAS_PTY
 TEST_F(HubFixture, OneShotRecordsSendTheirFramesAndTheToggleAlternates) {
     PtyPair pty;
     ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
@@ -159,6 +166,7 @@ TEST_F(HubFixture, OneShotRecordsSendTheirFramesAndTheToggleAlternates) {
               (std::vector<Sent>{
                   {28, true}, {28, true}, {28, true}, {29, true}, {31, true}, {160, true}}));
 }
+#endif  // ORVELO_HAS_PTY
 
 TEST_F(HubFixture, OneShotCommandsWithoutALinkSayNothingLeft) {
     for (uint32_t code : {CMY_MESSAGE_103, CMY_MESSAGE_105, CMY_MESSAGE_102})
@@ -178,6 +186,7 @@ TEST_F(HubFixture, OneShotCommandsWithoutALinkSayNothingLeft) {
     EXPECT_TRUE(view.transferTexts.empty());
 }
 
+#if ORVELO_HAS_PTY
 TEST_F(HubFixture, SetDisplaySendsItsValueAndTheButtonFlipsFromIt) {
     PtyPair pty;
     ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
@@ -192,7 +201,9 @@ TEST_F(HubFixture, SetDisplaySendsItsValueAndTheButtonFlipsFromIt) {
     EXPECT_EQ(pty.Receive(expect.size()), expect);
     EXPECT_EQ(inside.displayToggle(), 1);
 }
+#endif  // ORVELO_HAS_PTY
 
+#if ORVELO_HAS_PTY
 TEST_F(HubFixture, OpeningAPortClosesTheOpenOneAndFailuresAreShown) {
     PtyPair first, second;
     hub.SetPortList(ports({first.path(), second.path()}));
@@ -211,6 +222,7 @@ TEST_F(HubFixture, OpeningAPortClosesTheOpenOneAndFailuresAreShown) {
     using Drop = std::pair<uint32_t, DropReason>;
     EXPECT_EQ(view.dropped, (std::vector<Drop>{{CMY_MESSAGE_0, DropReason::BadRecord}}));
 }
+#endif  // ORVELO_HAS_PTY
 
 TEST_F(HubFixture, PortListChangesAreTold) {
     hub.SetPortList(ports({"/dev/ttyS0", "/dev/ttyUSB0"}));
@@ -225,6 +237,7 @@ TEST_F(HubFixture, PortListChangesAreTold) {
     EXPECT_EQ(hub.PortNumber(0), 1);
 }
 
+#if ORVELO_HAS_PTY
 TEST_F(HubFixture, ClosingThePortAndRequestsWithoutALink) {
     PtyPair pty;
     hub.OnNotify(record(CMY_MESSAGE_1, {0}));  // nothing open: nothing happens
@@ -245,6 +258,7 @@ TEST_F(HubFixture, ClosingThePortAndRequestsWithoutALink) {
     EXPECT_EQ(view.panes[kStatusPaneLink], "port is close");
     EXPECT_FALSE(hub.Link().serialOpen);
 }
+#endif  // ORVELO_HAS_PTY
 
 TEST_F(HubFixture, PictureRequestTakesJpgBinInTheCurrentDirectory) {
     hub.OnNotify(record(CMY_MESSAGE_16, {1}));
@@ -256,6 +270,7 @@ TEST_F(HubFixture, PictureRequestTakesJpgBinInTheCurrentDirectory) {
     EXPECT_EQ(t.m_transferPath.substr(t.m_transferPath.size() - 8), "/jpg.bin");
 }
 
+#if ORVELO_HAS_PTY
 TEST_F(HubFixture, FirmwarePathsAreNotCutAt255Characters) {
     PtyPair pty;
     ASSERT_EQ(hub.OpenSerialPort(pty.path()), 1);
@@ -266,3 +281,4 @@ TEST_F(HubFixture, FirmwarePathsAreNotCutAt255Characters) {
     hub.OnNotify(record(CMY_MESSAGE_2, wide));
     EXPECT_EQ(inside.transfer().m_transferPath, path);
 }
+#endif  // ORVELO_HAS_PTY

@@ -2,7 +2,6 @@
 // --serial, and a device that is plugged in but may not be opened.
 #include <QLabel>
 #include <QMessageBox>
-#include <cerrno>
 
 #include "app/utf16.h"
 #include "gui/gui_texts.h"
@@ -40,7 +39,8 @@ TEST_F(MainWindowTest, SerialPortThatCannotBeOpenedSaysSoInPaneAndMessageBox) {
 // A system whose one device of ours refuses to open, as hidraw does without the udev rule.
 class RefusingBackend : public HidBackend {
 public:
-    explicit RefusingBackend(int error) : m_error(error) {}
+    RefusingBackend(bool permissionDenied, std::string message)
+        : m_permissionDenied(permissionDenied), m_message(std::move(message)) {}
     size_t CountInterfaces() override { return 1; }
     std::vector<HidInterfaceInfo> ListInterfaces() override {
         HidInterfaceInfo info;
@@ -53,16 +53,17 @@ public:
     HidOpenResult Open(const std::string& path, HidAccess) override {
         std::lock_guard lock(m_mutex);
         m_failed = path;
-        return HidOpenResult{nullptr, m_error, "Permission denied"};
+        return HidOpenResult{nullptr, m_permissionDenied, m_message};
     }
     std::vector<HidOpenFailure> OpenFailures() override {
         std::lock_guard lock(m_mutex);
         if (m_failed.empty()) return {};
-        return {HidOpenFailure{m_failed, m_error, "Permission denied"}};
+        return {HidOpenFailure{m_failed, m_permissionDenied, m_message}};
     }
 
 private:
-    const int m_error;
+    const bool m_permissionDenied;
+    const std::string m_message;
     std::mutex m_mutex;
     std::string m_failed;
 };
@@ -70,8 +71,8 @@ private:
 // The backend outlives the window: the HID link's threads use it until the window has stopped.
 class RefusedDeviceTest : public MainWindowTest {
 protected:
-    void UseRefusingBackend(int error) {
-        m_backend = std::make_unique<RefusingBackend>(error);
+    void UseRefusingBackend(bool permissionDenied, const std::string& message) {
+        m_backend = std::make_unique<RefusingBackend>(permissionDenied, message);
         set_hid_backend(m_backend.get());
     }
     void TearDown() override {
@@ -82,7 +83,7 @@ protected:
 };
 
 TEST_F(RefusedDeviceTest, DeviceWithoutPermissionIsNamedInPaneZeroAndTheFixOfferedOnce) {
-    UseRefusingBackend(EACCES);
+    UseRefusingBackend(true, "Permission denied");
     OpenWindow({}, false);
     EXPECT_TRUE(WaitForPane(0, gui_text(GuiText::DeviceNoPermission)));
     QMessageBox* box = nullptr;
@@ -101,7 +102,7 @@ TEST_F(RefusedDeviceTest, DeviceWithoutPermissionIsNamedInPaneZeroAndTheFixOffer
 }
 
 TEST_F(RefusedDeviceTest, OtherOpenFailuresAreNamedWithoutTheUdevFix) {
-    UseRefusingBackend(EBUSY);
+    UseRefusingBackend(false, "Device or resource busy");
     OpenWindow({}, false);
     EXPECT_TRUE(WaitForPane(0, gui_text(GuiText::DeviceNoPermission)));
     QTest::qWait(50);

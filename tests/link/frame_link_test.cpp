@@ -5,11 +5,15 @@
 #include <thread>
 #include <vector>
 
+#if ORVELO_HAS_PTY
 #include "support/pty_pair.h"
+#endif
 
 using namespace orvelo;
 using Bytes = std::vector<uint8_t>;
+#if ORVELO_HAS_PTY
 using orvelo::test::PtyPair;
+#endif
 
 namespace {
 
@@ -152,6 +156,7 @@ TEST(SendFrame, WithNoLinkNothingGoesOutAndTheWaitEndsAtOnce) {
     EXPECT_EQ(link.WaitReply(dest, 10.0f), 0);  // would hang the test if it waited
 }
 
+#if ORVELO_HAS_PTY
 TEST(SerialLink, FrameGoesOnTheWireAndTheReplyIsCopiedOut) {
     PtyPair pty;
     FrameLink link;
@@ -165,7 +170,9 @@ TEST(SerialLink, FrameGoesOnTheWireAndTheReplyIsCopiedOut) {
     ASSERT_EQ(link.WaitReply(dest, 2.0f), 1);
     EXPECT_EQ(Bytes(dest, dest + 5), (Bytes{0x00, 0x03, 0xAA, 0x02, 0x00}));
 }
+#endif  // ORVELO_HAS_PTY
 
+#if ORVELO_HAS_PTY
 TEST(SerialLink, WaitTimesOutWithoutAReplyAndEndsOnAVanishedPort) {
     PtyPair pty;
     FrameLink link;
@@ -176,6 +183,7 @@ TEST(SerialLink, WaitTimesOutWithoutAReplyAndEndsOnAVanishedPort) {
     EXPECT_EQ(link.WaitReply(dest, 0.05f), 0);
     EXPECT_FALSE(link.SendFrame(0x1C, nullptr, 0));  // errors, no crash
 }
+#endif  // ORVELO_HAS_PTY
 
 TEST(ByteSum, WrapsModulo2To32) {
     EXPECT_EQ(FrameLink::ByteSum(nullptr, 0), 0u);

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "picture/atomic_file.h"
 #include "picture/picture_test_util.h"
+#include "platform/file/atomic_file.h"
 
 using namespace orvelo;
 using namespace orvelo::test;

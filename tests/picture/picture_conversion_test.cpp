@@ -1,7 +1,9 @@
 #include "picture/picture_conversion.h"
 
 #include <gtest/gtest.h>
+#if ORVELO_POSIX
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -333,6 +335,7 @@ TEST_F(JpegConversionTest, EncoderErrorComesBackInWords) {
     EXPECT_NE(error.find("write"), std::string::npos) << error;
 }
 
+#if ORVELO_POSIX  // modes, root and file size limits
 // Every failure leaves "jpg.bin" and the canvas exactly as they were.
 TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
@@ -371,7 +374,9 @@ TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
     }
     EXPECT_TRUE(fs::is_empty(m_dir.path("ro"))) << "no temporary file is left behind";
 }
+#endif
 
+#if ORVELO_POSIX  // modes, root and file size limits
 // A libjpeg error while "jpg.bin" is written (here: the file size limit, as on a full disk).
 TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
     const std::vector<uint8_t> earlier(3000, 0x5A);
@@ -398,3 +403,4 @@ TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
         ++files;
     EXPECT_EQ(files, 1u) << "the temporary file is removed";
 }
+#endif

@@ -1,12 +1,11 @@
 // Small helpers shared by the picture tests.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ class TempDir {
 public:
     explicit TempDir(const std::string& name)
         : m_path(std::filesystem::temp_directory_path() /
-                 ("orvelo-" + name + "-" + std::to_string(::getpid()))) {
+                 ("orvelo-" + name + "-" + std::to_string(std::random_device{}()))) {
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }

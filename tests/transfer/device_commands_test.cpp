@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#if ORVELO_HAS_PTY
 #include "support/pty_pair.h"
+#endif
 
 using namespace orvelo;
 using Bytes = std::vector<uint8_t>;
@@ -44,6 +46,7 @@ TEST(TimePayload, PlainNumbersWithTheYearWrappingAt8Bits) {
 }
 
 // The frames as they leave over a real serial line.
+#if ORVELO_HAS_PTY
 TEST(DeviceCommands, FramesOnTheWire) {
     test::PtyPair pty;
     FrameLink link;
@@ -67,7 +70,9 @@ TEST(DeviceCommands, FramesOnTheWire) {
     };
     EXPECT_EQ(pty.Receive(expect.size()), expect);
 }
+#endif  // ORVELO_HAS_PTY
 
+#if ORVELO_HAS_PTY
 TEST(DeviceCommands, SyncTimeSendsTheLocalTime) {
     setenv("TZ", "UTC", 1);
     tzset();
@@ -84,3 +89,4 @@ TEST(DeviceCommands, SyncTimeSendsTheLocalTime) {
     EXPECT_GE(when, before);
     EXPECT_LE(when, before + 2);
 }
+#endif  // ORVELO_HAS_PTY

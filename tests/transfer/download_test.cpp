@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "app/corvelo_hub.h"
@@ -45,7 +46,7 @@ class Download : public ::testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() /
-                ("orvelo-dl-" + std::to_string(getpid()) + "-" + std::to_string(++s_counter));
+                ("orvelo-dl-" + std::to_string(s_run) + "-" + std::to_string(++s_counter));
         fs::create_directories(m_dir);
         if (GetParam() == Link::Hid) {
             use_virtual_hid_backend();
@@ -55,6 +56,7 @@ protected:
             ASSERT_TRUE(m_loop.RunUntil([&] { return m_view.HidConnected(); }, 5s))
                 << "the simulated device was not taken";
         } else {
+#if ORVELO_HAS_PTY
             std::string error;
             auto serial = sim::open_simulated_serial_device(&error);
             ASSERT_TRUE(serial) << error;
@@ -63,6 +65,7 @@ protected:
             m_hub.SetTimeouts(kQuickTimeouts);
             m_hub.Start(HubOptions{.enableHid = false});
             ASSERT_EQ(m_hub.OpenSerialPort(path), 1);
+#endif
         }
     }
 
@@ -101,6 +104,8 @@ protected:
     }
 
     static inline int s_counter = 0;
+    // Tells this run's folders from those of a run beside it.
+    static inline const unsigned s_run = std::random_device{}();
     fs::path m_dir;
     UiLoop m_loop;
     test::RecordingView m_view;
@@ -272,5 +277,10 @@ TEST_P(Download, AStaleReplyIsNotTakenForTheStartFramesAnswer) {
     EXPECT_EQ(Commands(), (Bytes{0x1C, 0xAA}));  // no data without the device's consent
 }
 
+#if ORVELO_HAS_PTY
 INSTANTIATE_TEST_SUITE_P(BothLinks, Download, ::testing::Values(Link::Hid, Link::Serial),
                          link_name);
+#else
+// The serial link is tested end to end under Wine through a COM port instead (scripts/).
+INSTANTIATE_TEST_SUITE_P(BothLinks, Download, ::testing::Values(Link::Hid), link_name);
+#endif

@@ -40,6 +40,29 @@ struct FileStatus {
 // What `path` names, links followed.
 FileStatus file_status(const std::string& path);
 
+// What a path that is no regular file turned out to be.
+enum class NodeKind { kFolder, kFifo, kCharDevice, kBlockDevice, kSocket, kOther };
+
+struct OpenedFile {
+    std::FILE* file = nullptr;  // open for reading at the start; the caller closes it
+    uint64_t size = 0;
+    bool notRegular = false;  // it exists but is no file of data: `node` says what it is
+    NodeKind node = NodeKind::kOther;
+    std::string error;  // the system's reason in words when it could not be opened
+};
+
+// Opens an existing regular file for reading. Anything else (a folder, a FIFO, a device) is
+// refused without being opened: opening a FIFO waits for a writer, and opening some devices
+// does something.
+OpenedFile open_regular_file(const std::string& path);
+
+// True when `path` names this process's standard output itself (/dev/stdout, or the file that
+// standard output was sent to).
+bool names_standard_output(const std::string& path);
+
+// False, with the system's reason in words, when no new file can be made in `folder`.
+bool can_write_in_folder(const std::string& folder, std::string& error);
+
 // Converts a UTF-8 name into a path and back without passing through the ANSI code page.
 std::filesystem::path path_from_utf8(const std::string& utf8);
 std::string path_to_utf8(const std::filesystem::path& path);

@@ -1,8 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/file/file.h"
 
@@ -12,6 +15,68 @@ std::FILE* open_file(const std::string& path, const char* mode, std::string* err
     std::FILE* f = std::fopen(path.c_str(), mode);
     if (f == nullptr && error != nullptr) *error = last_error_text();
     return f;
+}
+
+namespace {
+
+NodeKind node_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return NodeKind::kFolder;
+    if (S_ISFIFO(mode)) return NodeKind::kFifo;
+    if (S_ISCHR(mode)) return NodeKind::kCharDevice;
+    if (S_ISBLK(mode)) return NodeKind::kBlockDevice;
+    if (S_ISSOCK(mode)) return NodeKind::kSocket;
+    return NodeKind::kOther;
+}
+
+}  // namespace
+
+OpenedFile open_regular_file(const std::string& path) {
+    OpenedFile opened;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        opened.error = std::strerror(errno);
+        return opened;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        opened.notRegular = true;
+        opened.node = node_kind(st.st_mode);
+        return opened;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0) {
+        opened.error = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return opened;
+    }
+    if (!S_ISREG(now.st_mode)) {  // replaced between the two looks
+        opened.notRegular = true;
+        opened.node = node_kind(now.st_mode);
+        ::close(fd);
+        return opened;
+    }
+    opened.file = ::fdopen(fd, "rb");
+    if (opened.file == nullptr) {
+        opened.error = std::strerror(errno);
+        ::close(fd);
+        return opened;
+    }
+    opened.size = static_cast<uint64_t>(now.st_size);
+    return opened;
+}
+
+bool names_standard_output(const std::string& path) {
+    struct stat out {
+    }, named{};
+    return !path.empty() && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+           out.st_ino == named.st_ino;
+}
+
+bool can_write_in_folder(const std::string& folder, std::string& error) {
+    if (::access(folder.c_str(), W_OK) == 0) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 std::filesystem::path path_from_utf8(const std::string& utf8) {

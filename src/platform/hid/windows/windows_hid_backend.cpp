@@ -10,8 +10,10 @@
 #include "platform/hid/hid_backend.h"
 #include "platform/windows/win_text.h"
 
-// After windows.h.
+// After windows.h. mingw's HID header declares its functions without C linkage.
+extern "C" {
 #include <hidsdi.h>
+}
 #include <setupapi.h>
 
 namespace orvelo {

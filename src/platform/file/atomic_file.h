@@ -12,6 +12,12 @@
 //   program reads from is refused instead of waiting for a reader. A folder, a socket or a
 //   block device is refused.
 //
+// On Windows the same rules hold with its own means: the temporary file is flushed with
+// FlushFileBuffers and put in place with ReplaceFileW, which keeps the earlier file's
+// attributes and access list (MoveFileExW, written through, for a new file); a device (NUL,
+// CON, a COM port) is written directly and a folder is refused. A read-only file is refused
+// there, as Windows refuses to replace it.
+//
 // Every message names the file and the folder as the caller gave them, never the temporary
 // name.
 #pragma once

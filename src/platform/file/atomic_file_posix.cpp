@@ -1,4 +1,4 @@
-#include "picture/atomic_file.h"
+#include "platform/file/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Windows build, tested under Wine: cross-builds the `windows` preset (and, once, the
+# libraries it needs), runs its test suite in a Wine prefix made for this run, then drives
+# orvelo-cli.exe over COM1, which Wine maps to a pseudo-terminal on which the Linux build of the
+# simulated device plays the device: a picture with a Chinese file name is converted and sent,
+# then a firmware file and every one-shot command, and the device's state is checked.
+#
+# Any failure is a failure of the run. Prints the time the Windows part took.
+set -euo pipefail
+shopt -s inherit_errexit
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+started=$(date +%s)
+jobs=$(nproc)
+
+scripts/mingw-deps.sh
+scripts/build.sh windows
+# The device stand-in is a Linux program: it needs the pseudo-terminals Wine maps COM1 to.
+[[ -f build/build.ninja ]] || cmake --preset default >/dev/null
+cmake --build --preset default --target serial_device_stand_in
+
+work=$(mktemp -d /tmp/orvelo-windows.XXXXXX)
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all
+# Wine turns names and arguments into Windows' wide characters through the locale: UTF-8.
+export LC_ALL=C.UTF-8
+# No Mono or Gecko installer prompts in a prefix that never needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+sim_pid=""
+cleanup() {
+    [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One prefix and one Wine server for the whole run: the first start makes the prefix, which
+# takes a while; every later program starts at once.
+wineserver -p
+timeout 300 wineboot -i >/dev/null 2>&1
+
+echo "== Windows test suite under Wine"
+# Wine itself provides two HID devices, its mouse and its keyboard: the HID backend must find
+# and describe them.
+ORVELO_EXPECT_HID_DEVICES=2 ctest --preset windows -j "$jobs"
+
+echo "== orvelo-cli.exe over COM1 to the simulated device"
+cli="$root/build-windows/bin/orvelo-cli.exe"
+fail() {
+    echo "windows-tests: $*" >&2
+    exit 1
+}
+coproc SIM { exec "$root/build/bin/serial_device_stand_in" "$work"; }
+sim_pid=$SIM_PID
+read -r -t 10 word pty <&"${SIM[0]}" || fail "the simulated device did not start"
+[[ "$word" == pty && -e "$pty" ]] || fail "the simulated device gave no pseudo-terminal"
+ln -sfn "$pty" "$WINEPREFIX/dosdevices/com1"
+
+run_cli() {
+    # Wine hands the console's code page to programs; the names are given in UTF-8.
+    (cd "$work/files" && timeout 120 wine "$cli" "$@")
+}
+mkdir -p "$work/files"
+photo="$root/../shared/testdata/jpeg/baseline/peacock_420_100x75.jpg"
+[[ -f "$photo" ]] || photo=/work/shared/testdata/jpeg/baseline/peacock_420_100x75.jpg
+cp "$photo" "$work/files/孔雀图片.jpg"
+head -c 5000 /dev/urandom >"$work/files/固件.img"
+
+run_cli convert "孔雀图片.jpg" --preview "预览.png" || fail "convert of a Chinese file name failed"
+[[ -s "$work/files/jpg.bin" && -s "$work/files/预览.png" ]] || fail "convert wrote no jpg.bin or preview"
+run_cli --serial COM1 send-picture --slot 2 || fail "send-picture over COM1 failed"
+run_cli --serial COM1 send-firmware "固件.img" || fail "send-firmware over COM1 failed"
+run_cli --serial COM1 display 1 || fail "display over COM1 failed"
+run_cli --serial COM1 icons 0x1234 || fail "icons over COM1 failed"
+run_cli --serial COM1 battery 77 || fail "battery over COM1 failed"
+run_cli --serial COM1 sync-time || fail "sync-time over COM1 failed"
+run_cli --serial COM1 format || fail "format over COM1 failed"
+# A port that is not there is refused in words with the link's exit status.
+set +e
+run_cli --serial COM9 display 0 2>"$work/com9.txt"
+status=$?
+set -e
+[[ $status -eq 3 ]] || fail "a missing COM9 gave exit status $status, not 3"
+
+echo state >&"${SIM[1]}"
+state=""
+while read -r -t 10 line <&"${SIM[0]}"; do
+    [[ "$line" == end ]] && break
+    state+="$line"$'\n'
+done
+printf '%s' "$state"
+expect() { grep -qx -- "$1" <<<"$state" || fail "the device does not hold '$1'"; }
+expect "picture 2 $(stat -c %s "$work/files/jpg.bin")"
+cmp -s "$work/picture-2.bin" "$work/files/jpg.bin" || fail "the picture arrived changed"
+expect "firmware 5000 0xF00000"
+cmp -s "$work/firmware.bin" "$work/files/固件.img" || fail "the firmware arrived changed"
+expect "display 1"
+expect "icons 0x1234"
+expect "battery 77"
+expect "format 1"
+expect "rejected 0"
+grep -q '^clock 20[0-9][0-9]-' <<<"$state" || fail "the clock was not set"
+
+echo "== Windows part took $(($(date +%s) - started)) s"

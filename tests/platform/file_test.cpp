@@ -1,0 +1,154 @@
+// The file layer by UTF-8 names: the same behaviour on every system, names in any script.
+#include "platform/file/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file/atomic_file.h"
+
+using namespace orvelo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                path_from_utf8("orvelo-file-" + std::to_string(std::random_device{}()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string Path(const std::string& utf8Name) const {
+        return path_to_utf8(m_dir / path_from_utf8(utf8Name));
+    }
+    std::string Write(const std::string& utf8Name, const std::string& content) const {
+        std::string error;
+        const std::string path = Path(utf8Name);
+        EXPECT_TRUE(replace_file_atomically(path, reinterpret_cast<const uint8_t*>(content.data()),
+                                            content.size(), error))
+            << error;
+        return path;
+    }
+
+    fs::path m_dir;
+};
+
+std::string text_of(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST_F(FileLayer, NamesInAnyScriptAreWrittenReadAndListedAsGiven) {
+    for (const std::string name : {"图片.jpg", "Grüße.gif", "κόσμος.bin", "plain.bin"}) {
+        const std::string path = Write(name, "content of " + name);
+        const WholeFile whole = read_whole_file(path, 1024);
+        ASSERT_EQ(whole.result, ReadWholeResult::kRead) << name << ": " << whole.error;
+        EXPECT_EQ(text_of(whole.bytes), "content of " + name);
+        EXPECT_EQ(file_status(path).kind, FileKind::kRegular);
+        EXPECT_EQ(file_status(path).size, whole.bytes.size());
+        // The system lists the file under the very name it was given.
+        EXPECT_TRUE(fs::exists(m_dir / path_from_utf8(name))) << name;
+        EXPECT_EQ(path_to_utf8(path_from_utf8(path).filename()), name);
+    }
+}
+
+TEST_F(FileLayer, WholeFileReadsAreCappedBeforeAnythingIsRead) {
+    const std::string path = Write("ten.bin", "0123456789");
+    struct Case {
+        uint64_t cap;
+        ReadWholeResult result;
+        size_t bytes;
+    } cases[] = {
+        {10, ReadWholeResult::kRead, 10},
+        {100, ReadWholeResult::kRead, 10},
+        {9, ReadWholeResult::kTooLarge, 0},
+        {0, ReadWholeResult::kTooLarge, 0},
+    };
+    for (const Case& c : cases) {
+        const WholeFile whole = read_whole_file(path, c.cap);
+        EXPECT_EQ(whole.result, c.result) << "cap " << c.cap;
+        EXPECT_EQ(whole.bytes.size(), c.bytes) << "cap " << c.cap;
+        EXPECT_EQ(whole.size, 10u) << "cap " << c.cap;
+    }
+    const WholeFile empty = read_whole_file(Write("empty.bin", ""), 0);
+    EXPECT_EQ(empty.result, ReadWholeResult::kRead);
+    EXPECT_TRUE(empty.bytes.empty());
+}
+
+TEST_F(FileLayer, MissingFilesAndFoldersAreRefusedInWords) {
+    const WholeFile missing = read_whole_file(Path("missing.bin"), 100);
+    EXPECT_EQ(missing.result, ReadWholeResult::kOpenFailed);
+    EXPECT_FALSE(missing.error.empty());
+    EXPECT_EQ(file_status(Path("missing.bin")).kind, FileKind::kMissing);
+
+    fs::create_directories(m_dir / "folder.jpg");
+    const OpenedFile folder = open_regular_file(Path("folder.jpg"));
+    EXPECT_EQ(folder.file, nullptr);
+    EXPECT_TRUE(folder.notRegular);
+    EXPECT_EQ(folder.node, NodeKind::kFolder);
+    EXPECT_EQ(file_status(Path("folder.jpg")).kind, FileKind::kFolder);
+
+    const std::string data = Write("数据.bin", "abc");
+    OpenedFile opened = open_regular_file(data);
+    ASSERT_NE(opened.file, nullptr) << opened.error;
+    EXPECT_EQ(opened.size, 3u);
+    std::fclose(opened.file);
+}
+
+TEST_F(FileLayer, AFailedReplacementLeavesTheEarlierFileAndNoLitter) {
+    const std::string path = Write("图片.bin", "earlier");
+    std::string error;
+    EXPECT_FALSE(replace_file_atomically(
+        path,
+        [](std::FILE* file, std::string& why) {
+            std::fputs("half of the new", file);
+            why = "the encoder gave up";
+            return false;
+        },
+        error));
+    EXPECT_EQ(error, "the encoder gave up");
+    EXPECT_EQ(text_of(read_whole_file(path, 100).bytes), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+
+    Write("图片.bin", "later");
+    EXPECT_EQ(text_of(read_whole_file(path, 100).bytes), "later");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileLayer, OutputsThatCannotBeWrittenAreToldBeforeWriting) {
+    std::string error;
+    EXPECT_FALSE(check_output_path("", error));
+    EXPECT_EQ(error, "no file name given");
+    fs::create_directories(m_dir / "dir");
+    EXPECT_FALSE(check_output_path(Path("dir"), error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    EXPECT_FALSE(check_output_path(Path("nowhere/x.bin"), error));
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    EXPECT_TRUE(check_output_path(Path("新.bin"), error)) << error;
+}
+
+TEST_F(FileLayer, SameFileByAnyOfItsNames) {
+    const std::string path = Write("a.bin", "x");
+    EXPECT_TRUE(names_same_file(path, path_to_utf8(m_dir / "." / "a.bin")));
+    EXPECT_FALSE(names_same_file(path, Path("b.bin")));
+    EXPECT_TRUE(names_same_file(Path("new.bin"), path_to_utf8(m_dir / "." / "new.bin")));
+}
+
+TEST(LocalTime, TheClockReadsAsAPlausibleDate) {
+    std::tm local{};
+    ASSERT_TRUE(local_time(std::time(nullptr), local));
+    EXPECT_GE(local.tm_year + 1900, 2023);
+    EXPECT_GE(local.tm_mon, 0);
+    EXPECT_LE(local.tm_mon, 11);
+    EXPECT_FALSE(current_directory().empty());
+}
