@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that orvelo's build, tests and benchmarks need, and what the
-# window needs to run: Qt 6, a font with Chinese glyphs, and for tests a virtual X server.
+# window needs to run: Qt 6, a font with Chinese glyphs, and for tests a virtual X server; and
+# the mingw-w64 cross compiler and Wine for the Windows build and its tests.
 # Idempotent: it installs only what is missing. Runs apt-get as root, through sudo when that
 # works without a password prompt, or prints the command for the user to run.
 set -euo pipefail
@@ -15,6 +16,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   fonts-noto-cjk
   xvfb xauth at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
+  # The Windows cross-build and its tests under Wine; dpkg-dev unpacks the Debian sources of
+  # the libraries that have no mingw packages (scripts/mingw-deps.sh), nasm builds the SIMD
+  # code of libjpeg-turbo.
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev
+  wine wine64
 )
 
 missing=()

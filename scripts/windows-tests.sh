@@ -28,15 +28,19 @@ export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 sim_pid=""
 cleanup() {
-    [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    wineserver -k 2>/dev/null || true
+    if [[ -n "$sim_pid" ]]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    wineserver -k >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # One prefix and one Wine server for the whole run: the first start makes the prefix, which
 # takes a while; every later program starts at once.
-wineserver -p
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1  # its object dump at the end is no news
 timeout 300 wineboot -i >/dev/null 2>&1
 
 echo "== Windows test suite under Wine"
@@ -66,39 +70,48 @@ photo="$root/../shared/testdata/jpeg/baseline/peacock_420_100x75.jpg"
 cp "$photo" "$work/files/孔雀图片.jpg"
 head -c 5000 /dev/urandom >"$work/files/固件.img"
 
+# What the device holds now, one "key value" per line.
+device_state() {
+    echo state >&"${SIM[1]}"
+    state=""
+    while read -r -t 10 line <&"${SIM[0]}"; do
+        [[ "$line" == end ]] && return 0
+        state+="$line"$'\n'
+    done
+    fail "the simulated device did not report its state"
+}
+expect() { grep -qx -- "$1" <<<"$state" || fail "the device does not hold '$1'"; }
+
 run_cli convert "孔雀图片.jpg" --preview "预览.png" || fail "convert of a Chinese file name failed"
 [[ -s "$work/files/jpg.bin" && -s "$work/files/预览.png" ]] || fail "convert wrote no jpg.bin or preview"
 run_cli --serial COM1 send-picture --slot 2 || fail "send-picture over COM1 failed"
 run_cli --serial COM1 send-firmware "固件.img" || fail "send-firmware over COM1 failed"
+device_state
+expect "picture 2 $(stat -c %s "$work/files/jpg.bin")"
+cmp -s "$work/picture-2.bin" "$work/files/jpg.bin" || fail "the picture arrived changed"
+expect "firmware 5000 0xF00000"
+cmp -s "$work/firmware.bin" "$work/files/固件.img" || fail "the firmware arrived changed"
+
 run_cli --serial COM1 display 1 || fail "display over COM1 failed"
 run_cli --serial COM1 icons 0x1234 || fail "icons over COM1 failed"
 run_cli --serial COM1 battery 77 || fail "battery over COM1 failed"
 run_cli --serial COM1 sync-time || fail "sync-time over COM1 failed"
 run_cli --serial COM1 format || fail "format over COM1 failed"
-# A port that is not there is refused in words with the link's exit status.
-set +e
-run_cli --serial COM9 display 0 2>"$work/com9.txt"
-status=$?
-set -e
-[[ $status -eq 3 ]] || fail "a missing COM9 gave exit status $status, not 3"
-
-echo state >&"${SIM[1]}"
-state=""
-while read -r -t 10 line <&"${SIM[0]}"; do
-    [[ "$line" == end ]] && break
-    state+="$line"$'\n'
-done
+device_state
 printf '%s' "$state"
-expect() { grep -qx -- "$1" <<<"$state" || fail "the device does not hold '$1'"; }
-expect "picture 2 $(stat -c %s "$work/files/jpg.bin")"
-cmp -s "$work/picture-2.bin" "$work/files/jpg.bin" || fail "the picture arrived changed"
-expect "firmware 5000 0xF00000"
-cmp -s "$work/firmware.bin" "$work/files/固件.img" || fail "the firmware arrived changed"
 expect "display 1"
 expect "icons 0x1234"
 expect "battery 77"
 expect "format 1"
 expect "rejected 0"
 grep -q '^clock 20[0-9][0-9]-' <<<"$state" || fail "the clock was not set"
+
+# A port that is not there is refused in words with the link's exit status.
+set +e
+run_cli --serial COM9 display 0 2>"$work/com9.txt"
+status=$?
+set -e
+[[ $status -eq 3 ]] || fail "a missing COM9 gave exit status $status, not 3"
+grep -q "COM9" "$work/com9.txt" || fail "a missing COM9 was not named: $(cat "$work/com9.txt")"
 
 echo "== Windows part took $(($(date +%s) - started)) s"

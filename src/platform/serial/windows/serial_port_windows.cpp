@@ -41,19 +41,25 @@ std::string open_error_text(DWORD code) {
     }
 }
 
-// Waits for an overlapped operation that was started, at most `timeoutMs` (INFINITE for no
-// limit); an operation still running then is cancelled. Returns the bytes it moved.
+constexpr DWORD kQueueBytes = 1024;
+constexpr DWORD kReadWaitMs = 20;
+constexpr DWORD kCancelWaitMs = 1000;
+// Waits for an overlapped operation that was started, at most `timeoutMs`; an operation still
+// running then is cancelled, and the cancellation is waited for a bounded time too. Returns the
+// bytes it moved.
 DWORD finish_overlapped(HANDLE port, OVERLAPPED& ov, DWORD timeoutMs) {
     DWORD moved = 0;
-    if (WaitForSingleObject(ov.hEvent, timeoutMs) != WAIT_OBJECT_0) CancelIoEx(port, &ov);
-    if (!GetOverlappedResult(port, &ov, &moved, TRUE)) {
+    if (WaitForSingleObject(ov.hEvent, timeoutMs) != WAIT_OBJECT_0) {
+        CancelIoEx(port, &ov);
+        WaitForSingleObject(ov.hEvent, kCancelWaitMs);
+    }
+    if (!GetOverlappedResult(port, &ov, &moved, FALSE)) {
         DWORD errors = 0;
         ClearCommError(port, &errors, nullptr);
     }
     return moved;
 }
 
-constexpr DWORD kQueueBytes = 1024;
 constexpr auto kDrainLimit = std::chrono::seconds(2);
 
 }  // namespace
@@ -149,13 +155,18 @@ size_t SerialPort::Read(uint8_t* buffer, size_t size) {
     if (!IsOpen() || size == 0) return 0;
     Native& n = *m_native;
     DWORD errors = 0;
-    ClearCommError(n.port.get(), &errors, nullptr);
+    COMSTAT status{};
+    if (!ClearCommError(n.port.get(), &errors, &status)) return 0;
+    // Only what the driver already holds is asked for. With the port's read time-outs a read
+    // returns at once anyway; but some drivers (Wine's on a pseudo-terminal) keep an overlapped
+    // read pending until data comes, and the caller must never wait here.
+    if (status.cbInQue == 0) return 0;
     DWORD got = 0;
     ResetEvent(n.readEvent.get());
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+    const DWORD want = static_cast<DWORD>(std::min<size_t>({size, status.cbInQue, MAXDWORD}));
     if (ReadFile(n.port.get(), buffer, want, &got, &n.ovRead)) return got;
     if (GetLastError() == ERROR_IO_PENDING)
-        return finish_overlapped(n.port.get(), n.ovRead, INFINITE);
+        return finish_overlapped(n.port.get(), n.ovRead, kReadWaitMs);
     ClearCommError(n.port.get(), &errors, nullptr);
     return 0;
 }
