@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/devices/device_arrival.h"
@@ -17,6 +18,12 @@ using namespace std::chrono_literals;
 
 TEST(WindowsHid, EveryPresentInterfaceIsDescribedAndNoneIsTakenForOurs) {
     HidBackend& backend = system_hid_backend();
+    // The system may still be starting its HID devices when a run begins (a new Wine prefix).
+    const char* expected = std::getenv("ORVELO_EXPECT_HID_DEVICES");
+    const size_t least = expected != nullptr ? static_cast<size_t>(std::atoi(expected)) : 0;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (backend.CountInterfaces() < least && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
     const std::vector<HidInterfaceInfo> list = backend.ListInterfaces();
     EXPECT_EQ(list.size(), backend.CountInterfaces());
     for (const HidInterfaceInfo& info : list) {
@@ -29,10 +36,7 @@ TEST(WindowsHid, EveryPresentInterfaceIsDescribedAndNoneIsTakenForOurs) {
         EXPECT_GT(info.inputReportLength + info.outputReportLength, 0) << info.path;
         EXPECT_FALSE(info.vendorId == 0x1EA7 && info.productId == 0x005A) << info.path;
     }
-    if (const char* expected = std::getenv("ORVELO_EXPECT_HID_DEVICES")) {
-        EXPECT_GE(list.size(), static_cast<size_t>(std::atoi(expected)))
-            << "the system's own HID devices were not found";
-    }
+    EXPECT_GE(list.size(), least) << "the system's own HID devices were not found";
 }
 
 TEST(WindowsHid, AnInterfaceThatIsNotThereCannotBeOpened) {
