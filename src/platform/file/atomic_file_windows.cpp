@@ -285,14 +285,6 @@ bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write
     return replace_regular(place, write, failure);
 }
 
-bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write,
-                             std::string& error, OutputSync sync) {
-    OutputFailure failure;
-    if (replace_file_atomically(path, write, failure, sync)) return true;
-    error = failure.english;
-    return false;
-}
-
 bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
                              OutputFailure& failure) {
     return replace_file_atomically(
@@ -305,14 +297,6 @@ bool replace_file_atomically(const std::string& path, const uint8_t* data, size_
             return true;
         },
         failure);
-}
-
-bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
-                             std::string& error) {
-    OutputFailure failure;
-    if (replace_file_atomically(path, data, size, failure)) return true;
-    error = failure.english;
-    return false;
 }
 
 bool check_output_path(const std::string& path, std::string& error) {
