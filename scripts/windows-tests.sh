@@ -106,6 +106,21 @@ expect "format 1"
 expect "rejected 0"
 grep -q '^clock 20[0-9][0-9]-' <<<"$state" || fail "the clock was not set"
 
+# An animation with a Chinese name played into a Chinese folder, twice, so that the second run
+# replaces every file by its bare name: an earlier run's extra frame goes, other files stay.
+cp "$(dirname "$photo")/../../gif/valid/pygif_loop_animexts.gif" "$work/files/动画.gif"
+mkdir -p "$work/files/帧"
+touch "$work/files/帧/frame-0099.png" "$work/files/帧/留着.png"
+for run in 1 2; do
+    run_cli convert "动画.gif" --frames "帧" -o "动画.bin" 2>/dev/null ||
+        fail "convert --frames into a Chinese folder failed (run $run)"
+done
+cmp -s "$work/files/动画.bin" "$work/files/动画.gif" || fail "the GIF copy differs from the GIF"
+[[ -s "$work/files/帧/frame-0001.png" && -s "$work/files/帧/delays.txt" ]] ||
+    fail "no frames in the Chinese folder"
+[[ ! -e "$work/files/帧/frame-0099.png" ]] || fail "an earlier run's extra frame was left"
+[[ -e "$work/files/帧/留着.png" ]] || fail "a file that is not a frame was removed"
+
 # A port that is not there is refused in words with the link's exit status.
 set +e
 run_cli --serial COM9 display 0 2>"$work/com9.txt"

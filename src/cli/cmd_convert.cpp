@@ -104,8 +104,8 @@ int check_frames_names(const ConvertOptions& o) {
     }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(path_from_utf8(o.framesDir), ec)) {
-        if (!is_ours_in_frames(entry.path().filename().string())) continue;
-        const std::string path = entry.path().string();
+        if (!is_ours_in_frames(path_to_utf8(entry.path().filename()))) continue;
+        const std::string path = path_to_utf8(entry.path());
         if (names_same_file(path, o.picture))
             return usage_error(words + ": '" + path +
                                "' is the picture itself, which would be overwritten");
@@ -184,12 +184,13 @@ int convert_jpeg(const ConvertOptions& o, std::FILE* report) {
 // Frames of an earlier run beyond this run's last would pass for part of this GIF.
 bool remove_stale_frames(const std::string& folder, size_t frames, std::string& error) {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (frame_number(entry.path().filename().string()) <= frames) continue;
+    for (const auto& entry : fs::directory_iterator(path_from_utf8(folder), ec)) {
+        if (frame_number(path_to_utf8(entry.path().filename())) <= frames) continue;
         const fs::file_status st = entry.symlink_status(ec);
         if (!fs::is_regular_file(st) && !fs::is_symlink(st)) continue;
         if (!fs::remove(entry.path(), ec)) {
-            error = "cannot remove the old frame '" + entry.path().string() + "': " + ec.message();
+            error =
+                "cannot remove the old frame '" + path_to_utf8(entry.path()) + "': " + ec.message();
             return false;
         }
     }
@@ -261,8 +262,8 @@ int convert_gif(const ConvertOptions& o, std::FILE* report) {
     if (const int status = play_gif_frames(data, o.framesDir, *first, frames); status != kExitOk)
         return status;
     if (!o.framesDir.empty())
-        std::fprintf(report, "frames: %zu PNG files and %s in %s\n", frames, kDelaysName,
-                     o.framesDir.c_str());
+        std::fprintf(report, "frames: %zu PNG file%s and %s in %s\n", frames,
+                     frames == 1 ? "" : "s", kDelaysName, o.framesDir.c_str());
     return o.preview.empty() ? kExitOk : write_preview(o, *first, report);
 }
 

@@ -62,6 +62,25 @@ TEST_F(FileLayer, NamesInAnyScriptAreWrittenReadAndListedAsGiven) {
     }
 }
 
+// A bare name, as a user types it in the folder they work in, replaces the file there: Wine's
+// replacement call once refused such names for a file that already existed.
+TEST_F(FileLayer, ABareNameReplacesTheFileInTheCurrentFolder) {
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir);
+    for (const std::string name : {"图片.bin", "plain.bin"}) {
+        for (const std::string content : {"first", "second, longer"}) {
+            std::string error;
+            EXPECT_TRUE(replace_file_atomically(
+                name, reinterpret_cast<const uint8_t*>(content.data()), content.size(), error))
+                << name << ": " << error;
+            EXPECT_EQ(text_of(read_whole_file(name, 1024).bytes), content) << name;
+        }
+    }
+    fs::current_path(before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2)
+        << "no temporary file is left beside them";
+}
+
 TEST_F(FileLayer, WholeFileReadsAreCappedBeforeAnythingIsRead) {
     const std::string path = Write("ten.bin", "0123456789");
     struct Case {

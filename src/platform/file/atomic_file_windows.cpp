@@ -201,11 +201,23 @@ HANDLE create_temporary(const std::string& folder, std::wstring& name) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Wine's ReplaceFileW refuses a bare file name ("Directory name invalid"): it is given full
+// paths, which every system takes.
+std::wstring full_path(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return path;
+    full.resize(length);
+    return full;
+}
+
 bool put_in_place(const Place& place, const std::wstring& temp, OutputFailure& error) {
     if (place.kind == Kind::kRegular) {
         // Keeps the earlier file's attributes, access list and creation time.
-        if (ReplaceFileW(place.wide.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                         nullptr, nullptr))
+        if (ReplaceFileW(full_path(place.wide).c_str(), full_path(temp).c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
             return true;
         const DWORD code = GetLastError();
         // Refused outright (a read-only or locked file): the earlier file is as it was.
