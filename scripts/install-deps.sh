@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that orvelo's build, tests and benchmarks need, and what the
 # window needs to run: Qt 6, a font with Chinese glyphs, and for tests a virtual X server; and
-# the mingw-w64 cross compiler and Wine for the Windows build and its tests.
+# the mingw-w64 cross compiler and Wine for the Windows build and its tests; the tools that
+# check the Debian package.
 # Idempotent: it installs only what is missing. Runs apt-get as root, through sudo when that
 # works without a password prompt, or prints the command for the user to run.
 set -euo pipefail
@@ -21,6 +22,10 @@ packages=(
   # code of libjpeg-turbo.
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev
   wine wine64
+  # The Debian package and its checks (scripts/package.sh, scripts/package-tests.sh); the
+  # package's runtime dependencies and recommended font are all above already, so installing
+  # it in the test adds nothing else.
+  lintian desktop-file-utils appstream man-db bash-completion x11-utils
 )
 
 missing=()

@@ -66,7 +66,8 @@ CorveloApp::CorveloApp(GuiOptions options) : m_options(std::move(options)) {}
 int CorveloApp::InitInstance() {
     QApplication::setApplicationName(QStringLiteral("orvelo"));
     QApplication::setApplicationVersion(QStringLiteral(ORVELO_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("orvelo"));
+    // The installed menu entry's name: desktops find the window's icon and entry by it.
+    QApplication::setDesktopFileName(QStringLiteral(ORVELO_APP_ID));
     // The window decides when the program ends: only after its shutdown steps.
     QApplication::setQuitOnLastWindowClosed(false);
 
