@@ -38,6 +38,11 @@ grep -q "^Icon=$app_id$" "$desktop" || fail "$desktop: Icon is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "$metainfo: launchable is not $app_id.desktop"
 grep -q "<modalias>usb:v1EA7p005A\*</modalias>" "$metainfo" || fail "$metainfo: no modalias of the device"
+# Screenshots are served from the repository itself.
+for url in $(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" | sed 's/<[^>]*>//g'); do
+  [[ -f "${url#https://raw.githubusercontent.com/orvelo/orvelo/main/}" ]] ||
+    fail "$metainfo: screenshot $url is not a file of the repository"
+done
 
 # One version for everything a user sees.
 check_version() {  # what, found
