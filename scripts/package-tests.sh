@@ -134,6 +134,44 @@ check_completion "1 2 " orvelo-cli send-picture --slot ""
 check_completion "--frames " orvelo-cli --serial /dev/ttyS0 convert x.jpg --fr
 [[ $failures -eq 0 ]] && ok "manual pages and completion"
 
+# The maintainer scripts, against a stand-in udevadm and udev control socket: udev reloads its
+# rules and re-triggers hidraw on install and removal, and nothing is called where udev does
+# not run or udevadm is missing; a failing udevadm does not fail the package's installation.
+scripts_dir=$(mktemp -d)
+(
+  cd "$scripts_dir"
+  mkdir bin
+  printf '#!/bin/sh\necho "udevadm $*" >>calls\nexit ${UDEVADM_STATUS:-0}\n' >bin/udevadm
+  chmod +x bin/udevadm
+  for script in postinst postrm; do
+    sed "s|/run/udev/control|$scripts_dir/control|" "$root/packaging/debian/$script" >"$script"
+  done
+  python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("control")'
+  reload="udevadm control --reload-rules;udevadm trigger --subsystem-match=hidraw --action=change;"
+  run() {  # expected calls, PATH, script arguments
+    local want=$1 path=$2
+    shift 2
+    : >calls
+    PATH=$path sh "$@" || echo "$* exited with $?" >>calls
+    [[ "$(tr '\n' ';' <calls)" == "$want" ]] || echo "maintainer script $*: '$(tr '\n' ';' <calls)', not '$want'" >&2
+  }
+  run "$reload" "$PWD/bin:$PATH" postinst configure
+  run "$reload" "$PWD/bin:$PATH" postrm remove
+  run "$reload" "$PWD/bin:$PATH" postrm purge
+  run "" "$PWD/bin:$PATH" postrm upgrade
+  UDEVADM_STATUS=1 run "$reload" "$PWD/bin:$PATH" postinst configure
+  run "" "/usr/bin:/bin" postinst configure
+  rm control
+  run "" "$PWD/bin:$PATH" postinst configure
+  run "" "$PWD/bin:$PATH" postrm purge
+) 2>"$scripts_dir/errors"
+if [[ -s "$scripts_dir/errors" ]]; then
+  fail "$(cat "$scripts_dir/errors")"
+else
+  ok "maintainer scripts"
+fi
+rm -rf "$scripts_dir"
+
 # --- install, use, purge ----------------------------------------------------------------------
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
