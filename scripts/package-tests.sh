@@ -134,6 +134,22 @@ check_completion "1 2 " orvelo-cli send-picture --slot ""
 check_completion "--frames " orvelo-cli --serial /dev/ttyS0 convert x.jpg --fr
 [[ $failures -eq 0 ]] && ok "manual pages and completion"
 
+# Source installs (cmake --install) get the same files; the rule goes where udev reads it for
+# the prefix: beside the distribution's rules for /usr, the administrator's otherwise.
+stage=$(mktemp -d)
+failures_before=$failures
+DESTDIR=$stage/local cmake --install build >/dev/null
+DESTDIR=$stage/usr cmake --install build --prefix /usr >/dev/null
+for f in etc/udev/rules.d/70-orvelo.rules usr/local/bin/orvelo-cli usr/local/share/man/man1/orvelo.1.gz \
+  "usr/local/share/applications/$app_id.desktop"; do
+  [[ -f "$stage/local/$f" ]] || fail "cmake --install (prefix /usr/local) does not install /$f"
+done
+staged_usr=$(cd "$stage/usr" && find . -type f -printf '/%P\n' | sort)
+[[ "$staged_usr" == "$(grep -v '/$' <<<"$contents" | sort)" ]] ||
+  fail "cmake --install --prefix /usr and the package differ:"$'\n'"$(diff <(echo "$staged_usr") <(grep -v '/$' <<<"$contents" | sort) || true)"
+rm -rf "$stage"
+[[ $failures -eq $failures_before ]] && ok "cmake --install for /usr/local and for /usr"
+
 # The maintainer scripts, against a stand-in udevadm and udev control socket: udev reloads its
 # rules and re-triggers hidraw on install and removal, and nothing is called where udev does
 # not run or udevadm is missing; a failing udevadm does not fail the package's installation.
