@@ -3,11 +3,13 @@
 // WM_DEVICECHANGE arrival or removal into a change. Until Start gives a callback, changes wait
 // in a queue that Drain takes.
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/devices/device_arrival.h"
+#include "platform/devices/windows/device_arrival_window.h"
 #include "platform/windows/win_text.h"
 
 // After windows.h.
@@ -24,7 +26,6 @@ constexpr GUID kUsbDeviceInterface = {
 constexpr GUID kComPortInterface = {
     0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
 constexpr UINT kDeliverPending = WM_APP + 1;
-const wchar_t kWindowClass[] = L"orvelo device arrival";
 
 HDEVNOTIFY register_for(HWND window, const GUID& interfaceClass) {
     DEV_BROADCAST_DEVICEINTERFACE_W filter{};
@@ -32,6 +33,29 @@ HDEVNOTIFY register_for(HWND window, const GUID& interfaceClass) {
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_classguid = interfaceClass;
     return RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+// Whether a broadcast is news for the port list, as the udev watcher's subsystems are: a USB
+// device, or a serial port (its interface, or the port broadcast that names it). Other
+// interface classes and device types are passed over, and so is a record too short for what
+// its header claims to be.
+bool is_watched_broadcast(LPARAM data) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (header == nullptr || header->dbch_size < sizeof(DEV_BROADCAST_HDR)) return false;
+    switch (header->dbch_devicetype) {
+        case DBT_DEVTYP_DEVICEINTERFACE: {
+            if (header->dbch_size < offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name))
+                return false;
+            const GUID& interfaceClass =
+                reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(data)->dbcc_classguid;
+            return IsEqualGUID(interfaceClass, kUsbDeviceInterface) ||
+                   IsEqualGUID(interfaceClass, kComPortInterface);
+        }
+        case DBT_DEVTYP_PORT:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -63,10 +87,10 @@ void DeviceArrivalWatcher::Monitor::Run(std::string& error, std::mutex& readyMut
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &Monitor::WindowProc;
     windowClass.hInstance = module;
-    windowClass.lpszClassName = kWindowClass;
+    windowClass.lpszClassName = kDeviceArrivalWindowClass;
     RegisterClassExW(&windowClass);  // fails harmlessly when a second watcher registered it
-    window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module,
-                             nullptr);
+    window = CreateWindowExW(0, kDeviceArrivalWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                             nullptr, module, nullptr);
     std::string failure;
     if (window == nullptr) {
         failure = win::error_text(GetLastError());
@@ -126,9 +150,12 @@ LRESULT CALLBACK DeviceArrivalWatcher::Monitor::WindowProc(HWND window, UINT mes
     auto* self = reinterpret_cast<Monitor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
         case WM_DEVICECHANGE:
-            if (self != nullptr && wParam == DBT_DEVICEARRIVAL)
+            // Every other event (queries, node changes) is no arrival or removal; the answer is
+            // TRUE to all, so that no removal is ever vetoed.
+            if (self != nullptr && wParam == DBT_DEVICEARRIVAL && is_watched_broadcast(lParam))
                 self->Deliver(DeviceChange::Arrival);
-            if (self != nullptr && wParam == DBT_DEVICEREMOVECOMPLETE)
+            if (self != nullptr && wParam == DBT_DEVICEREMOVECOMPLETE &&
+                is_watched_broadcast(lParam))
                 self->Deliver(DeviceChange::Removal);
             return TRUE;
         case kDeliverPending:
