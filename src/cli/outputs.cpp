@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/cli.h"
+#include "platform/console.h"
 #include "platform/file/file.h"
 
 namespace orvelo::cli {
@@ -62,6 +63,7 @@ int check_output_places(const std::vector<OutputName>& outputs) {
 bool write_output(const std::string& name, const AtomicWriteFn& write, std::string& error,
                   OutputSync sync) {
     if (!is_stdout(name)) return replace_file_atomically(name, write, error, sync);
+    use_binary_stdout();
     if (!write(stdout, error)) return false;
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

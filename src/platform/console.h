@@ -14,6 +14,10 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Makes the console show UTF-8 output as text (Windows); nothing elsewhere.
 void use_utf8_console();
 
+// Makes standard output carry bytes unchanged, for a picture written there: Windows' C library
+// writes every "\n" to it as "\r\n" otherwise. Nothing elsewhere.
+void use_binary_stdout();
+
 // A serial port name as users of this system know them, for examples in messages.
 const char* example_serial_port();
 

@@ -8,6 +8,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 
 void use_utf8_console() {}
 
+void use_binary_stdout() {}
+
 const char* example_serial_port() {
     return "/dev/ttyUSB0";
 }

@@ -1,4 +1,10 @@
 #include "platform/console.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 #include "platform/windows/win_text.h"
 
 // After windows.h.
@@ -19,6 +25,11 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 
 void use_utf8_console() {
     SetConsoleOutputCP(CP_UTF8);
+}
+
+void use_binary_stdout() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 const char* example_serial_port() {

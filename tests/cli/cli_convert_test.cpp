@@ -1,10 +1,13 @@
 // orvelo-cli convert, run as a user runs it: the real program in a folder of its own.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
+#if ORVELO_POSIX
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +17,10 @@
 #include "picture/jpeg_decoder.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_test_util.h"
+#include "support/run_process.h"
+#ifdef _WIN32
+#include "platform/windows/win_text.h"
+#endif
 
 using namespace orvelo;
 using namespace orvelo::test;
@@ -21,48 +28,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
 std::string slurp(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
+bool exists(const std::string& path) {
+    return fs::exists(path_from_utf8(path));
 }
 
-// Runs orvelo-cli with `args` (already quoted) in `folder` of `dir`, after `prefix` (a command
-// that runs it as another user, for example).
-CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& folder = "",
-               const std::string& prefix = "") {
-    const std::string out = dir.path("stdout.txt"), err = dir.path("stderr.txt");
-    const std::string command = "cd " + quoted(dir.path(folder)) + " && " + prefix +
-                                quoted(ORVELO_CLI) + " " + args + " >" + quoted(out) + " 2>" +
-                                quoted(err);
-    const int raw = std::system(command.c_str());
-    CliRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+// The system's words for a file that is not there.
+std::string no_such_file_words() {
+#ifdef _WIN32
+    return win::error_text(ERROR_FILE_NOT_FOUND);
+#else
+    return std::strerror(ENOENT);
+#endif
+}
+
+// Runs orvelo-cli with `args` in `folder` of `dir`, after `prefix` (a command that runs it as
+// another user, for example).
+ProcessResult run_cli(const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& folder = "", const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(ORVELO_CLI);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_process(argv, dir.path(folder));
 }
 
 // A PNG read back as canvas words; false when it is not a 160 x 128 8-bit RGB PNG.
 bool read_png_canvas(const std::string& path, PictureCanvas& canvas) {
+    std::FILE* file = open_file(path, "rb");
+    if (file == nullptr) return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    if (!png_image_begin_read_from_stdio(&image, file)) {
+        std::fclose(file);
+        return false;
+    }
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
     const bool ok = image.width == kCanvasWidth && image.height == kCanvasHeight &&
                     png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
     png_image_free(&image);
+    std::fclose(file);
     if (!ok) return false;
     for (size_t i = 0; i < canvas.pixels.size(); ++i)
         canvas.pixels[i] =
@@ -82,10 +93,10 @@ std::vector<uint32_t> colours(const PictureCanvas& c) {
 TEST(ConvertCommand, JpegBecomesJpgBinInTheCurrentFolderWithAPreview) {
     TempDir dir("cli-jpeg");
     const std::string picture = testdata_path("jpeg/baseline/ijg_testorig_420_227x149.jpg");
-    CliRun r = run_cli(dir, "convert " + quoted(picture) + " --preview preview.png");
+    const auto r = run_cli(dir, {"convert", picture, "--preview", "preview.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("227 x 149"), std::string::npos) << r.out;
-    ASSERT_TRUE(fs::exists(dir.path("jpg.bin")));
+    ASSERT_TRUE(exists(dir.path("jpg.bin")));
 
     PictureCanvas expected, preview;
     ASSERT_TRUE(decode_jpeg_to_canvas(picture, expected).ok);
@@ -96,11 +107,11 @@ TEST(ConvertCommand, JpegBecomesJpgBinInTheCurrentFolderWithAPreview) {
 TEST(ConvertCommand, GifIsCopiedAndItsFramesWritten) {
     TempDir dir("cli-gif");
     const std::string picture = testdata_path("gif/valid/pygif_animation_zero_delays.gif");
-    CliRun r =
-        run_cli(dir, "convert " + quoted(picture) + " -o out.bin --preview first.png --frames f");
+    const auto r = run_cli(
+        dir, {"convert", picture, "-o", "out.bin", "--preview", "first.png", "--frames", "f"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file_bytes(dir.path("out.bin")), read_file_bytes(picture));
-    EXPECT_FALSE(fs::exists(dir.path("jpg.bin")));
+    EXPECT_FALSE(exists(dir.path("jpg.bin")));
     EXPECT_NE(r.err.find("the device shows 160 x 128"), std::string::npos) << r.err;
 
     const std::vector<uint8_t> bytes = read_file_bytes(picture);
@@ -123,7 +134,7 @@ TEST(ConvertCommand, GifIsCopiedAndItsFramesWritten) {
         delays += std::string(name) + " " + std::to_string(delay) + "\n";
     }
     EXPECT_EQ(n, 4);
-    EXPECT_FALSE(fs::exists(dir.path("f/frame-0005.png")));
+    EXPECT_FALSE(exists(dir.path("f/frame-0005.png")));
     EXPECT_NE(slurp(dir.path("f/delays.txt")).find(delays), std::string::npos);
 }
 
@@ -138,49 +149,59 @@ TEST(ConvertCommand, RefusedPicturesLeaveJpgBinUntouched) {
     dir.write("picture.png", {0x89, 'P', 'N', 'G'});
     const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
     dir.write("jpg.bin", earlier);
-    fs::copy_file(testdata_path("jpeg/baseline/peacock_444_100x75.jpg"), dir.path("good.JPG"));
+    dir.write("good.JPG", read_file_bytes(testdata_path("jpeg/baseline/peacock_444_100x75.jpg")));
 
     struct Case {
-        std::string args, words;
+        std::vector<std::string> args;
+        std::string words;
     };
     const Case cases[] = {
-        {"convert damaged.jpg",
-         std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::Truncated))},
-        {"convert " + quoted(testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg")),
+        {{"damaged.jpg"}, std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::Truncated))},
+        {{testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg")},
          std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
-        {"convert fake.gif", "not a GIF picture"},
-        {"convert " + quoted(testdata_path("gif/corrupt/wuffs_no_frames.gif")), "no frame"},
-        {"convert picture.png", "not a picture the device takes"},
-        {"convert missing.jpg", "No such file"},
-        {"convert good.JPG -o no/such/folder/jpg.bin",
+        {{"fake.gif"}, "not a GIF picture"},
+        {{testdata_path("gif/corrupt/wuffs_no_frames.gif")}, "no frame"},
+        {{"picture.png"}, "not a picture the device takes"},
+        {{"missing.jpg"}, "cannot open 'missing.jpg': " + no_such_file_words()},
+        {{"good.JPG", "-o", "no/such/folder/jpg.bin"},
          "the folder 'no/such/folder' does not exist"},
     };
     for (const Case& c : cases) {
-        CliRun r = run_cli(dir, c.args);
-        EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args << ": " << r.err;
-        EXPECT_EQ(read_file_bytes(dir.path("jpg.bin")), earlier) << c.args;
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_cli(dir, args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(read_file_bytes(dir.path("jpg.bin")), earlier) << c.args[0];
     }
-    EXPECT_EQ(run_cli(dir, "convert").status, 2);
-    EXPECT_EQ(run_cli(dir, "convert good.JPG --frames f").status, 2);
-    EXPECT_EQ(run_cli(dir, "convert good.JPG").status, 0) << "the extension in any letter case";
+    EXPECT_EQ(run_cli(dir, {"convert"}).status, 2);
+    EXPECT_EQ(run_cli(dir, {"convert", "good.JPG", "--frames", "f"}).status, 2);
+    EXPECT_EQ(run_cli(dir, {"convert", "good.JPG"}).status, 0)
+        << "the extension in any letter case";
 }
 
 // The current folder is read-only: nothing is written, "jpg.bin" stays, the reason is given.
 // Root writes anywhere, so as root the program runs as the user nobody.
 TEST(ConvertCommand, ReadOnlyFolderLeavesJpgBinUntouched) {
+#if !ORVELO_POSIX
+    GTEST_SKIP() << "a folder's read-only attribute does not keep files from being made in it here";
+#else
     TempDir dir("cli-readonly");
-    fs::create_directories(dir.path("ro"));
+    fs::create_directories(path_from_utf8(dir.path("ro")));
     const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
     dir.write("ro/jpg.bin", earlier);
-    std::string prefix;
+    std::vector<std::string> prefix;
     if (::geteuid() == 0) {
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        const std::string probe = prefix + quoted(ORVELO_CLI) + " --version >/dev/null 2>&1 && " +
-                                  prefix + "test -r " +
-                                  quoted(testdata_path("gif/valid/pygif_depth1.gif"));
-        if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "nobody cannot reach the program";
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        auto as_nobody = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), prefix.begin(), prefix.end());
+            return run_process(args).status;
+        };
+        const int version = as_nobody({ORVELO_CLI, "--version"});
+        if (version == 127) GTEST_SKIP() << "no setpriv";
+        if (version != 0 ||
+            as_nobody({"test", "-r", testdata_path("gif/valid/pygif_depth1.gif")}) != 0)
+            GTEST_SKIP() << "nobody cannot reach the program";
         fs::permissions(dir.path(""), fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
     }
@@ -188,7 +209,7 @@ TEST(ConvertCommand, ReadOnlyFolderLeavesJpgBinUntouched) {
                                         fs::perms::others_read | fs::perms::others_exec);
     for (const char* picture :
          {"jpeg/baseline/peacock_420_100x75.jpg", "gif/valid/pygif_depth1.gif"}) {
-        CliRun r = run_cli(dir, "convert " + quoted(testdata_path(picture)), "ro", prefix);
+        const auto r = run_cli(dir, {"convert", testdata_path(picture)}, "ro", prefix);
         EXPECT_EQ(r.status, 1) << picture << ": " << r.err;
         EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
         EXPECT_EQ(read_file_bytes(dir.path("ro/jpg.bin")), earlier) << picture;
@@ -196,4 +217,26 @@ TEST(ConvertCommand, ReadOnlyFolderLeavesJpgBinUntouched) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path("ro"))) ++files;
     EXPECT_EQ(files, 1u);
+#endif
+}
+
+// Names in any script, for the picture and for every output; the report names them as given.
+TEST(ConvertCommand, NamesInOtherScriptsAreReadAndWritten) {
+    TempDir dir("cli-names");
+    dir.write("孔雀 Ωmega.jpg",
+              read_file_bytes(testdata_path("jpeg/baseline/peacock_420_100x75.jpg")));
+    fs::create_directories(path_from_utf8(dir.path("预览")));
+    const auto r =
+        run_cli(dir, {"convert", "孔雀 Ωmega.jpg", "-o", "图片.bin", "--preview", "预览/预览.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("图片.bin"), std::string::npos) << r.out;
+    PictureCanvas expected, preview;
+    ASSERT_TRUE(decode_jpeg_to_canvas(dir.path("孔雀 Ωmega.jpg"), expected).ok);
+    ASSERT_TRUE(read_png_canvas(dir.path("预览/预览.png"), preview));
+    EXPECT_EQ(preview.pixels, expected.pixels);
+    const auto bytes = read_file_bytes(dir.path("图片.bin"));
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    EXPECT_FALSE(exists(dir.path("jpg.bin")));
 }

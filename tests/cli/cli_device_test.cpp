@@ -1,16 +1,18 @@
 // orvelo-cli as a user runs it, against a device stand-in on a pseudo-terminal that compares
-// every byte on the wire.
+// every byte on the wire. Where there are no pseudo-terminals (Windows) the serial side is
+// driven over a COM port by scripts/windows-tests.sh instead.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "link/comm_port.h"
+#if ORVELO_HAS_PTY
 #include "support/pty_pair.h"
+#endif
 #include "support/run_process.h"
 
 using namespace orvelo;
 using Bytes = std::vector<uint8_t>;
-using test::PtyPair;
 using test::run_process;
 
 namespace {
@@ -20,9 +22,46 @@ test::ProcessResult cli(std::vector<std::string> args) {
     return run_process(args);
 }
 
+#if ORVELO_HAS_PTY
+const char kMissingPort[] = "/dev/orvelo-missing";
+#else
+const char kMissingPort[] = "COM199";
+constexpr const char* kNoPty =
+    "the device is played on a pseudo-terminal, which this system has not";
+#endif
+
+// The port of a command that must send nothing: a pseudo-terminal that tells what reached
+// it; without one a port that is not there, so that a command that got as far as opening it
+// would end with the link's status 3 instead of the usage error's 2.
+class QuietPort {
+public:
+#if ORVELO_HAS_PTY
+    std::string path() const {
+        return m_pty.path();
+    }
+    bool NothingArrived() const {
+        return m_pty.Drain(50).empty();
+    }
+
+private:
+    test::PtyPair m_pty;
+#else
+    std::string path() const {
+        return kMissingPort;
+    }
+    bool NothingArrived() const {
+        return true;
+    }
+#endif
+};
+
 }  // namespace
 
 TEST(CliOneShot, FramesOnTheWireAreTheDevicesCommands) {
+#if !ORVELO_HAS_PTY
+    GTEST_SKIP() << kNoPty;
+#else
+    using test::PtyPair;
     struct Case {
         std::vector<std::string> args;
         Bytes frame;
@@ -46,10 +85,14 @@ TEST(CliOneShot, FramesOnTheWireAreTheDevicesCommands) {
         EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
         EXPECT_EQ(pty.Drain(), c.frame) << c.args[0];
     }
+#endif
 }
 
 TEST(CliOneShot, SyncTimeSendsTheClockFrame) {
-    PtyPair pty;
+#if !ORVELO_HAS_PTY
+    GTEST_SKIP() << kNoPty;
+#else
+    test::PtyPair pty;
     const auto r = cli({"--serial", pty.path(), "sync-time"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("clock set to"), std::string::npos);
@@ -59,6 +102,7 @@ TEST(CliOneShot, SyncTimeSendsTheClockFrame) {
     uint8_t check = 0;
     for (size_t i = 1; i < 11; ++i) check ^= frame[i];
     EXPECT_EQ(frame[11], check);
+#endif
 }
 
 TEST(CliUsage, BadArgumentsExitWith2AndSendNothing) {
@@ -71,29 +115,47 @@ TEST(CliUsage, BadArgumentsExitWith2AndSendNothing) {
         {"--bogus", "format"},
     };
     for (const auto& c : cases) {
-        PtyPair pty;
-        std::vector<std::string> args = {"--serial", pty.path()};
+        QuietPort port;
+        std::vector<std::string> args = {"--serial", port.path()};
         args.insert(args.end(), c.begin(), c.end());
         const auto r = cli(args);
-        EXPECT_EQ(r.status, 2) << (c.empty() ? "(none)" : c[0]);
+        EXPECT_EQ(r.status, 2) << (c.empty() ? "(none)" : c[0]) << ": " << r.err;
         EXPECT_FALSE(r.err.empty());
-        EXPECT_TRUE(pty.Drain(50).empty());
+        EXPECT_TRUE(port.NothingArrived());
     }
     EXPECT_EQ(cli({"--serial"}).status, 2);
     EXPECT_EQ(cli({"--help"}).status, 0);
     EXPECT_EQ(cli({"--version"}).status, 0);
 }
 
-TEST(CliLink, APortThatCannotBeOpenedExitsWith3AndSaysWhy) {
-    auto r = cli({"--serial", "/dev/orvelo-missing", "format"});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("no such device"), std::string::npos) << r.err;
+// Every argument reaches the program as it was given: blanks, quotes, backslashes (doubled
+// or not, before a quote or at the end), other scripts, nothing at all. The program repeats a
+// command it does not know.
+TEST(CliUsage, ArgumentsArriveAsGiven) {
+    for (const std::string name :
+         {"two words", "a\"quote", "back\\\"slashes", "trailing\\", "trailing space\\", "\"",
+          "\\\\server\\share", "tab\there", "孔雀 图片", "Ωmega", ""}) {
+        const auto r = cli({name});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find("unknown command '" + name + "'"), std::string::npos)
+            << name << ": " << r.err;
+    }
+}
 
-    PtyPair pty;
+TEST(CliLink, APortThatCannotBeOpenedExitsWith3AndSaysWhy) {
+    auto r = cli({"--serial", kMissingPort, "format"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(std::string("cannot open ") + kMissingPort + ": no such device"),
+              std::string::npos)
+        << r.err;
+
+#if ORVELO_HAS_PTY  // Wine does not refuse a second opening of a port
+    test::PtyPair pty;
     CCommPort holder;  // another program holds the port
     ASSERT_EQ(holder.Open(pty.path(), 115200), 1);
     r = cli({"--serial", pty.path(), "format"});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
     EXPECT_TRUE(pty.Drain(50).empty());
+#endif
 }

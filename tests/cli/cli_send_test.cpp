@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "picture/picture_test_util.h"
 #include "sim/simulated_device.h"
 #include "support/run_process.h"
 
@@ -16,27 +17,27 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 struct CliSend : ::testing::Test {
-    fs::path dir;
+    test::TempDir tempDir{"cli-send"};
+    fs::path dir = path_from_utf8(tempDir.path(""));
     std::unique_ptr<sim::SimulatedSerialDevice> device;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("orvelo-cli-" + std::to_string(getpid()));
-        fs::create_directories(dir);
+#if ORVELO_HAS_PTY
         device = sim::open_simulated_serial_device();
         ASSERT_TRUE(device);
+#else
+        // Downloads over a COM port are run by scripts/windows-tests.sh instead.
+        GTEST_SKIP() << "the device is played on a pseudo-terminal, which this system has not";
+#endif
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string Write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return (dir / name).string();
+        return tempDir.write(name, bytes);
     }
 
     test::ProcessResult Cli(std::vector<std::string> args) {
         args.insert(args.begin(), {ORVELO_CLI, "--serial", device->SlavePath()});
-        return test::run_process(args, dir.string());
+        return test::run_process(args, path_to_utf8(dir));
     }
 };
 
@@ -105,7 +106,7 @@ TEST_F(CliSend, FirmwareAddressComesFromTheNameTheUserGave) {
     } cases[] = {
         {"new.img", 0xF00000},  // a link to a file without extension
         {"Boot.LIN", 0x1000},
-        {(dir / "new.img").string(), 0xF00000},
+        {path_to_utf8(dir / "new.img"), 0xF00000},
         {Write("kernel.linux/fw.img", firmware), 0xF00000},
         {Write("fw.lin.img", firmware), 0xF00000},
         {"kernel.linux/../fw.lin.img", 0xF00000},
@@ -158,21 +159,19 @@ TEST_F(CliSend, AFirmwarePathTooLongForTheRecordIsRefusedInWords) {
     for (int i = 0; i < 3; ++i) deep /= std::string(200, 'a' + static_cast<char>(i));
     fs::create_directories(deep);
     std::ofstream(deep / "fw.lin") << "firmware";
-    const auto r = Cli({"send-firmware", (deep / "fw.lin").string()});
+    const auto r = Cli({"send-firmware", path_to_utf8(deep / "fw.lin")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("too long"), std::string::npos) << r.err;
     EXPECT_EQ(device->State().framesReceived, 0u);
 }
 
 TEST(CliSimulated, SendsToTheSimulatedDeviceOverHid) {
-    const fs::path dir = fs::temp_directory_path() / ("orvelo-sim-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "jpg.bin") << "picture bytes";
-    auto r = test::run_process({ORVELO_CLI, "--simulate-device", "send-picture"}, dir.string());
+    const test::TempDir dir("cli-sim");
+    dir.write("jpg.bin", {'p', 'i', 'c', 't', 'u', 'r', 'e', ' ', 'b', 'y', 't', 'e', 's'});
+    auto r = test::run_process({ORVELO_CLI, "--simulate-device", "send-picture"}, dir.path(""));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("dwonload picture ok"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("picture 2 holds 13 bytes"), std::string::npos) << r.out;
     r = test::run_process({ORVELO_CLI, "--simulate-device", "sync-time"});
     EXPECT_EQ(r.status, 0) << r.err;
-    fs::remove_all(dir);
 }

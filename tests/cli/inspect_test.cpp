@@ -1,10 +1,12 @@
 // orvelo-cli inspect as a user runs it: the report, the exit status and the PPM dump.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if ORVELO_POSIX
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -14,30 +16,32 @@
 #include <vector>
 
 #include "picture/jpeg_picture.h"
+#include "picture/picture_test_util.h"
 #include "picture/tiny_jpeg.h"
+#include "platform/file/file.h"
+#include "support/run_process.h"
 
+#if ORVELO_POSIX
 extern char** environ;
+#endif
 
 namespace {
 
+using orvelo::path_from_utf8;
+using orvelo::path_to_utf8;
+
 struct CliRun {
     int status = -1;
-    std::string output;
+    std::string output;  // standard output, then standard error
 };
 
-CliRun run_cli(const std::string& args) {
-    CliRun r;
-    const std::string command = std::string(ORVELO_CLI) + " " + args + " 2>&1";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+CliRun run_cli(std::vector<std::string> args) {
+    args.insert(args.begin(), ORVELO_CLI);
+    const orvelo::test::ProcessResult r = orvelo::test::run_process(args);
+    return {r.status, r.out + r.err};
 }
 
+#if ORVELO_POSIX
 // Peak memory (max RSS, kB) of an orvelo-cli process, its output thrown away; -1 when it fails.
 long cli_peak_memory_kb(const std::vector<std::string>& cliArgs) {
     std::vector<std::string> argv = {ORVELO_CLI};
@@ -60,6 +64,7 @@ long cli_peak_memory_kb(const std::vector<std::string>& cliArgs) {
     posix_spawn_file_actions_destroy(&actions);
     return peak;
 }
+#endif
 
 std::string picture(const std::string& rel) {
     return std::string(ORVELO_TESTDATA) + "/" + rel;
@@ -72,13 +77,8 @@ std::string read_text(const std::filesystem::path& path) {
 
 class InspectCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("orvelo-inspect-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    orvelo::test::TempDir tempDir_{"inspect"};
+    std::filesystem::path dir_ = path_from_utf8(tempDir_.path(""));
 };
 
 TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
@@ -101,20 +101,20 @@ TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
         {"MANIFEST.tsv", 1, {"not a picture the device takes (.jpg, .jpeg or .gif)"}},
     };
     for (const Case& c : cases) {
-        const CliRun r = run_cli("inspect '" + picture(c.file) + "'");
+        const CliRun r = run_cli({"inspect", picture(c.file)});
         EXPECT_EQ(r.status, c.status) << c.file << "\n" << r.output;
         for (const std::string& line : c.lines)
             EXPECT_NE(r.output.find(line), std::string::npos) << c.file << ": " << line << "\n"
                                                               << r.output;
     }
-    EXPECT_EQ(run_cli("inspect").status, 2);
-    EXPECT_EQ(run_cli("inspect /no/such/picture.jpg").status, 1);
+    EXPECT_EQ(run_cli({"inspect"}).status, 2);
+    EXPECT_EQ(run_cli({"inspect", "/no/such/picture.jpg"}).status, 1);
 }
 
 TEST_F(InspectCommand, DumpWritesTheDecodedPictureAsPpm) {
     const std::string src = picture("jpeg/baseline/ijg_testorig_420_227x149.jpg");
     const auto out = dir_ / "out.ppm";
-    const CliRun r = run_cli("inspect '" + src + "' --dump '" + out.string() + "'");
+    const CliRun r = run_cli({"inspect", src, "--dump", path_to_utf8(out)});
     ASSERT_EQ(r.status, 0) << r.output;
     bool openFailed = false;
     const orvelo::JpegPicture p = orvelo::jpeg_decode_file(src, 0, openFailed);
@@ -129,6 +129,9 @@ TEST_F(InspectCommand, DumpWritesTheDecodedPictureAsPpm) {
 // The dump goes out row by row as the picture is decoded: a tall picture whose PPM is 61 MB
 // takes about as much memory as inspecting it without a dump, not the whole picture.
 TEST_F(InspectCommand, DumpMemoryGrowsWithTheWidthNotTheHeight) {
+#if !ORVELO_POSIX
+    GTEST_SKIP() << "a child's peak memory is read through wait4";
+#else
     constexpr uint16_t kWidth = 512, kHeight = 40000;
     const auto tall = dir_ / "tall.jpg";
     const std::vector<uint8_t> bytes =
@@ -136,8 +139,9 @@ TEST_F(InspectCommand, DumpMemoryGrowsWithTheWidthNotTheHeight) {
     std::ofstream(tall, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const auto out = dir_ / "tall.ppm";
-    const long plain = cli_peak_memory_kb({"inspect", tall.string()});
-    const long dumped = cli_peak_memory_kb({"inspect", tall.string(), "--dump", out.string()});
+    const long plain = cli_peak_memory_kb({"inspect", path_to_utf8(tall)});
+    const long dumped =
+        cli_peak_memory_kb({"inspect", path_to_utf8(tall), "--dump", path_to_utf8(out)});
     ASSERT_GT(plain, 0);
     ASSERT_GT(dumped, 0);
     EXPECT_EQ(std::filesystem::file_size(out),
@@ -145,6 +149,7 @@ TEST_F(InspectCommand, DumpMemoryGrowsWithTheWidthNotTheHeight) {
     const long pictureKb = long(kWidth) * kHeight * 3 / 1024;
     EXPECT_LT(dumped - plain, pictureKb / 8)
         << "peak " << dumped << " kB, without the dump " << plain << " kB";
+#endif
 }
 
 TEST_F(InspectCommand, DumpOfAPictureThatCannotBeDecodedFailsAndKeepsTheOldFile) {
@@ -152,7 +157,7 @@ TEST_F(InspectCommand, DumpOfAPictureThatCannotBeDecodedFailsAndKeepsTheOldFile)
     std::ofstream(out) << "earlier";
     for (const char* file :
          {"jpeg/corrupt/trunc_1024_of_2305_420.jpg", "jpeg/refuse/prog_sof2_ijg_420.jpg"}) {
-        const CliRun r = run_cli("inspect '" + picture(file) + "' --dump '" + out.string() + "'");
+        const CliRun r = run_cli({"inspect", picture(file), "--dump", path_to_utf8(out)});
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("orvelo-cli: cannot write"), std::string::npos) << r.output;
         EXPECT_EQ(read_text(out), "earlier");
@@ -184,17 +189,19 @@ TEST_F(InspectCommand, InspectAndConvertAgree) {
         {"gif/valid/pygif_max_width_65535x1.gif", "wide.gif", 0, ""},
     };
     for (const char* folder : {"gif/valid", "gif/corrupt"}) {
-        for (const auto& e : fs::directory_iterator(picture(folder)))
-            cases.push_back({std::string(folder) + "/" + e.path().filename().string(),
-                             e.path().filename().string(), -1, ""});
+        for (const auto& e : fs::directory_iterator(path_from_utf8(picture(folder))))
+            cases.push_back({std::string(folder) + "/" + path_to_utf8(e.path().filename()),
+                             path_to_utf8(e.path().filename()), -1, ""});
     }
     for (const Case& c : cases) {
         const fs::path copy = dir_ / c.name;
         fs::remove(copy);
-        fs::copy_file(picture(c.source), copy);
+        // The content only: a copy of the read-only test file would be read-only too, and
+        // Windows does not remove such a file.
+        tempDir_.write(c.name, orvelo::test::read_file_bytes(picture(c.source)));
         const CliRun convert =
-            run_cli("convert '" + copy.string() + "' -o '" + (dir_ / "out.bin").string() + "'");
-        const CliRun inspect = run_cli("inspect '" + copy.string() + "'");
+            run_cli({"convert", path_to_utf8(copy), "-o", path_to_utf8(dir_ / "out.bin")});
+        const CliRun inspect = run_cli({"inspect", path_to_utf8(copy)});
         EXPECT_EQ(inspect.status, convert.status) << c.name << "\n"
                                                   << inspect.output << convert.output;
         if (c.status >= 0) {

@@ -1,4 +1,5 @@
-// Small helpers shared by the picture tests.
+// Small helpers shared by the picture tests. Names are UTF-8 strings on every system, turned
+// into paths by the platform's file layer (not by the system's narrow code page).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/file.h"
+
 namespace orvelo::test {
 
 inline std::vector<uint8_t> read_file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -39,9 +42,11 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string path(const std::string& name) const { return (m_path / name).string(); }
+    std::string path(const std::string& name) const {
+        return path_to_utf8(m_path / path_from_utf8(name));
+    }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(path(name), std::ios::binary)
+        std::ofstream(m_path / path_from_utf8(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         return path(name);
