@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#if ORVELO_POSIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -57,25 +59,14 @@ private:
 
 class GifAnimationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("orvelo-gif-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(m_dir);
-    }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const fs::path p = m_dir / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-        return p.string();
+        return m_temp.write(name, bytes);
     }
-    std::string out() const { return (m_dir / "jpg.bin").string(); }
+    std::string path(const std::string& name) const { return m_temp.path(name); }
+    std::string out() const { return path("jpg.bin"); }
 
-    fs::path m_dir;
+    TempDir m_temp{"gif"};
+    fs::path m_dir = path_from_utf8(m_temp.path(""));
 };
 
 // Frame 1 paints pixel (0,0) red, frame 2 paints pixel (1,0) green, 10 ms apart.
@@ -151,16 +142,9 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     GifBuilder empty;
     empty.header(2, 1, kFour).trailer();
     const std::string notGif = write("not.gif", {'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5, 6, 7});
-    const std::string unreadable = write("locked.gif", two_frames());
-    fs::permissions(unreadable, fs::perms::none);
-    fs::create_directories(m_dir / "ro");
-    fs::permissions(m_dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    const bool asRoot = ::geteuid() == 0;  // root reads and writes anything
-    const std::string jpegNamedGif = (m_dir / "photo.gif").string();
-    fs::copy_file(testdata_path("jpeg/baseline/peacock_444_100x75.jpg"), jpegNamedGif);
+    const std::string jpegNamedGif =
+        write("photo.gif", read_file_bytes(testdata_path("jpeg/baseline/peacock_444_100x75.jpg")));
     fs::create_directories(m_dir / "folder.gif");
-    const std::string fifo = (m_dir / "pipe.gif").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         std::string name, path, output;
@@ -168,18 +152,24 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     std::vector<Case> cases = {
         {"not a GIF", notGif, out()},
         {"no frame that can be drawn", write("empty.gif", empty.bytes()), out()},
-        {"missing", (m_dir / "missing.gif").string(), out()},
-        {"folder that does not exist", write("ok.gif", two_frames()),
-         (m_dir / "missing" / "jpg.bin").string()},
+        {"missing", path("missing.gif"), out()},
+        {"folder that does not exist", write("ok.gif", two_frames()), path("missing/jpg.bin")},
         {"a JPEG named .gif", jpegNamedGif, out()},
-        {"a folder", (m_dir / "folder.gif").string(), out()},
-        {"a FIFO", fifo, out()},
+        {"a folder", path("folder.gif"), out()},
     };
-    if (!asRoot) {
+#if ORVELO_POSIX  // FIFOs and modes
+    const std::string unreadable = write("locked.gif", two_frames());
+    fs::permissions(unreadable, fs::perms::none);
+    fs::create_directories(m_dir / "ro");
+    fs::permissions(m_dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string fifo = path("pipe.gif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({"a FIFO", fifo, out()});
+    if (::geteuid() != 0) {  // root reads and writes anything
         cases.push_back({"unreadable", unreadable, out()});
-        cases.push_back({"unwritable folder", write("ok.gif", two_frames()),
-                         (m_dir / "ro" / "jpg.bin").string()});
+        cases.push_back({"unwritable folder", write("ok.gif", two_frames()), path("ro/jpg.bin")});
     }
+#endif
     PictureState page;
     for (const Case& c : cases) {
         ConversionResult r = start_gif_picture(page, c.path, c.output);
@@ -188,8 +178,10 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
         EXPECT_FALSE(page.m_pGifThread.joinable()) << c.name;
         EXPECT_EQ(read_file_bytes(out()), earlier) << c.name;
     }
+#if ORVELO_POSIX
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "ro"), fs::directory_iterator()), 0)
         << "no temporary file is left behind";
+#endif
 }
 
 TEST_F(GifAnimationTest, OpeningAJpegStopsTheAnimationAndStaysInTheCanvas) {
@@ -211,7 +203,6 @@ TEST_F(GifAnimationTest, OpeningAJpegStopsTheAnimationAndStaysInTheCanvas) {
 TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
     const std::string photo = testdata_path("jpeg/baseline/peacock_444_100x75.jpg");
     const std::string gif = testdata_path("gif/valid/pygif_depth1.gif");
-    ASSERT_EQ(::mkfifo((m_dir / "pipe.jpg").c_str(), 0600), 0);
     fs::create_directories(m_dir / "folder.jpg");
     struct Case {
         std::string name;
@@ -220,7 +211,7 @@ TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
         bool ok;
         std::string words;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a.jpg", photo, PictureKind::kJpeg, true, ""},
         {"a.JPEG", photo, PictureKind::kJpeg, true, ""},
         {"b.Gif", gif, PictureKind::kGif, true, ""},
@@ -235,13 +226,17 @@ TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
          "not a picture the device takes"},
         {"empty.gif", testdata_path("gif/corrupt/wuffs_no_frames.gif"), PictureKind::kGif, false,
          "no frame"},
-        {"pipe.jpg", "", PictureKind::kJpeg, false, "not a regular file (it is a FIFO)"},
         {"folder.jpg", "", PictureKind::kJpeg, false, "not a regular file (it is a folder)"},
     };
+#if ORVELO_POSIX
+    ASSERT_EQ(::mkfifo((m_dir / "pipe.jpg").c_str(), 0600), 0);
+    cases.push_back(
+        {"pipe.jpg", "", PictureKind::kJpeg, false, "not a regular file (it is a FIFO)"});
+#endif
     PictureState page;
     for (const Case& c : cases) {
-        const std::string path = (m_dir / c.name).string();
-        if (!c.source.empty()) fs::copy_file(c.source, path);
+        const std::string path = this->path(c.name);
+        if (!c.source.empty()) write(c.name, read_file_bytes(c.source));
         const ConversionResult classified = classify_picture(path);
         const ConversionResult checked = check_picture(path);
         EXPECT_EQ(picture_kind(path), c.kind) << c.name;

@@ -4,11 +4,16 @@
 #if ORVELO_POSIX
 #include <sys/resource.h>
 #endif
+#ifdef _WIN32
+#include "platform/windows/win_text.h"
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -179,6 +184,15 @@ TEST(BandedBilinearScaler, MatchesTheWholePictureByteForByte) {
 
 // ---- the JPEG path ----
 
+// The system's words for a file that is not there.
+std::string no_such_file_words() {
+#ifdef _WIN32
+    return win::error_text(ERROR_FILE_NOT_FOUND);
+#else
+    return std::strerror(ENOENT);
+#endif
+}
+
 class JpegConversionTest : public ::testing::Test {
 protected:
     TempDir m_dir{"conversion"};
@@ -335,7 +349,6 @@ TEST_F(JpegConversionTest, EncoderErrorComesBackInWords) {
     EXPECT_NE(error.find("write"), std::string::npos) << error;
 }
 
-#if ORVELO_POSIX  // modes, root and file size limits
 // Every failure leaves "jpg.bin" and the canvas exactly as they were.
 TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
@@ -343,8 +356,6 @@ TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
     const std::string good = testdata_path("jpeg/baseline/peacock_420_100x75.jpg");
     std::vector<uint8_t> damaged = read_file_bytes(good);
     damaged.resize(damaged.size() / 2);
-    fs::create_directories(m_dir.path("ro"));
-    fs::permissions(m_dir.path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
 
     struct Case {
         std::string name, picture, output, reason;
@@ -355,11 +366,15 @@ TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
         {"progressive", testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg"), out,
          std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
         {"not a JPEG", testdata_path("gif/valid/giflib_treescap_87a_40x40.gif"), out, ""},
-        {"missing", m_dir.path("missing.jpg"), out, "No such file"},
+        {"missing", m_dir.path("missing.jpg"), out, no_such_file_words()},
         {"folder that does not exist", good, m_dir.path("missing/jpg.bin"), "does not exist"},
     };
-    if (::geteuid() != 0)  // root writes anywhere
+#if ORVELO_POSIX  // modes, and root writes anywhere
+    fs::create_directories(m_dir.path("ro"));
+    fs::permissions(m_dir.path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0)
         cases.push_back({"unwritable folder", good, m_dir.path("ro/jpg.bin"), "Permission"});
+#endif
 
     PictureState page;
     ASSERT_TRUE(convert_jpeg_picture(page, good, out + ".first").ok);
@@ -372,9 +387,10 @@ TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
         EXPECT_EQ(read_file_bytes(out), earlier) << c.name;
         EXPECT_EQ(page.snapshot().pixels, before.pixels) << c.name;
     }
+#if ORVELO_POSIX
     EXPECT_TRUE(fs::is_empty(m_dir.path("ro"))) << "no temporary file is left behind";
-}
 #endif
+}
 
 #if ORVELO_POSIX  // modes, root and file size limits
 // A libjpeg error while "jpg.bin" is written (here: the file size limit, as on a full disk).
