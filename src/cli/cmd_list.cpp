@@ -49,7 +49,7 @@ void print_hid_devices(HidBackend& backend) {
         std::printf("  %s\n", access_text(backend, info.path, permissionDenied).c_str());
     }
     if (shown == 0) std::printf("  none found (is the device plugged in?)\n");
-    if (permissionDenied) std::printf("  fix: install the udev rule as root: %s\n", kUdevRuleHint);
+    if (permissionDenied) std::printf("  %s\n", udev_fix_line().c_str());
 }
 
 int print_serial_ports() {

@@ -9,6 +9,7 @@
 #include "platform/event.h"
 #include "platform/file/file.h"
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/udev_rule.h"
 #include "platform/trace.h"
 #include "sim/simulated_device.h"
 
@@ -114,6 +115,17 @@ int LinkSession::OpenHid(bool simulated) {
     return report_error(hid_absence_reason(), kExitNoLink);
 }
 
+std::string udev_fix_line() {
+    const UdevFix fix = udev_fix();
+    if (fix.installedRule.empty())
+        return "fix: install the orvelo package, or as root in orvelo's source folder: " +
+               join_commands(fix, " && ");
+    return "fix: the udev rule " + fix.installedRule +
+           " is installed but not yet applied to the device: plug it in again, or as root: " +
+           join_commands(fix, " && ") +
+           " (the rule lets in the user logged in at this computer's screen, not a remote login)";
+}
+
 std::string hid_absence_reason() {
     HidBackend& backend = hid_backend();
     const std::vector<HidOpenFailure> failures = backend.OpenFailures();
@@ -123,8 +135,7 @@ std::string hid_absence_reason() {
             if (f.path != info.path) continue;
             std::string reason =
                 "the device is at " + f.path + " but cannot be opened: " + f.message;
-            if (f.permissionDenied)
-                reason += "\n  fix: install the udev rule as root: " + std::string(kUdevRuleHint);
+            if (f.permissionDenied) reason += "\n  " + udev_fix_line();
             return reason;
         }
     }

@@ -52,10 +52,9 @@ private:
     int64_t m_startNs = 0;
 };
 
-// How to let the logged-in user at the device without root, in one line.
-constexpr const char* kUdevRuleHint =
-    "cp packaging/70-orvelo.rules /etc/udev/rules.d/ && udevadm control --reload && "
-    "udevadm trigger --subsystem-match=hidraw";
+// How root lets the user at this computer's screen open the device, in one line: install the
+// udev rule, or apply the one installed.
+std::string udev_fix_line();
 
 // Why no HID device could be taken: absent, or present but not openable (and the fix).
 std::string hid_absence_reason();

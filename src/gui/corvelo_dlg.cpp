@@ -329,8 +329,7 @@ void CorveloDlg::CheckHidAccess() {
     SetPaneText(kStatusPaneLink, gui_text(GuiText::DeviceNoPermission));
     if (!refusal->permission || m_udevFixOffered) return;
     m_udevFixOffered = true;
-    const QString body = qs(gui_text(GuiText::UdevFix))
-                             .arg(qs(refusal->path), qs(refusal->message), kUdevFixCommands);
+    const QString body = udev_fix_text(qs(refusal->path), qs(refusal->message));
     auto* box = new QMessageBox(QMessageBox::Information, qs(gui_text(GuiText::UdevFixTitle)), body,
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("udevFixBox"));

@@ -2,6 +2,7 @@
 // is set, as for the hub's status texts. UTF-8.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "picture/output_failure.h"
@@ -14,6 +15,7 @@ enum class GuiText {
     DeviceNoPermission,  // pane 0: the device is present but may not be opened
     UdevFixTitle,
     UdevFix,          // takes the device path, the system's reason and the commands
+    UdevApply,        // as UdevFix with the installed rule's path before the commands
     PictureRefused,   // pane 2: takes the reason in words
     TestTab,          // the test page's tab, shown only with --test-page
     WhyDeviceFailed,  // pane 1 after a failed download: why, in a few words
@@ -32,7 +34,8 @@ std::string gui_text(GuiText id);
 // refusal).
 Language ui_language();
 
-// The commands that let the logged-in user at the device without root.
-extern const char* const kUdevFixCommands;
+// The offer of the udev rule to a device at `path` that refused this user for `reason`:
+// install the rule, or apply the one installed (the commands one per line).
+QString udev_fix_text(const QString& path, const QString& reason);
 
 }  // namespace orvelo

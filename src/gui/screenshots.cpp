@@ -104,9 +104,7 @@ int main(int argc, char** argv) {
         // The offer of the udev rule, as a device without permission brings it up.
         QMessageBox box(QMessageBox::Information,
                         QString::fromStdString(gui_text(GuiText::UdevFixTitle)),
-                        QString::fromStdString(gui_text(GuiText::UdevFix))
-                            .arg("/dev/hidraw3", "Permission denied", kUdevFixCommands),
-                        QMessageBox::Ok, &dlg);
+                        udev_fix_text("/dev/hidraw3", "Permission denied"), QMessageBox::Ok, &dlg);
         ok &= save(box, folder, "udev-fix-" + lang);
         box.hide();
         dlg.ShutDown();
