@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,15 @@ TEST(WindowsArrival, RegistrationSucceedsAndTheWatcherStopsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     watcher.Stop();  // twice is harmless
 }
+
+namespace orvelo {
+
+// Failures name the changes rather than dump their bytes.
+void PrintTo(DeviceChange change, std::ostream* out) {
+    *out << (change == DeviceChange::Arrival ? "arrival" : "removal");
+}
+
+}  // namespace orvelo
 
 namespace {
 
