@@ -45,8 +45,10 @@ timeout 300 wineboot -i >/dev/null 2>&1
 
 echo "== Windows test suite under Wine"
 # Wine itself provides two HID devices, its mouse and its keyboard: the HID backend must find
-# and describe them.
-ORVELO_EXPECT_HID_DEVICES=2 ctest --preset windows -j "$jobs"
+# and describe them. They leave the prefix some 30 to 45 s after it starts, so the tests that
+# look for them run first, whatever order ctest would choose from earlier runs' times.
+ORVELO_EXPECT_HID_DEVICES=2 ctest --preset windows -R '^WindowsHid[.]'
+ctest --preset windows -j "$jobs" -E '^WindowsHid[.]'
 
 echo "== orvelo-cli.exe over COM1 to the simulated device"
 cli="$root/build-windows/bin/orvelo-cli.exe"

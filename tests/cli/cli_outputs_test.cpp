@@ -83,6 +83,9 @@ TEST_F(CliOutputs, OutputsThatWouldDestroyTheirOwnInputAreRefused) {
         {{"inspect", "photo.jpg", "--dump", "photo.jpg"}, "is the picture itself"},
         {{"convert", "photo.jpg", "-o", "a.png", "--preview", "a.png"}, "name the same file"},
         {{"convert", "photo.jpg", "-o", "-", "--preview", "-"}, "name the same file"},
+        // Two names of one file that is not there yet, through a folder that is not there.
+        {{"convert", "photo.jpg", "-o", "a.png", "--preview", "./sub/../a.png"},
+         "name the same file"},
         {{"convert", "anim.gif", "--preview", "f/frame-0002.png", "--frames", "f"}, "--frames"},
         {{"convert", "anim.gif", "-o", "f/delays.txt", "--frames", "f"}, "--frames"},
         {{"inspect", "photo.jpg", "--dump", ""}, "--dump needs a file name"},
@@ -92,10 +95,6 @@ TEST_F(CliOutputs, OutputsThatWouldDestroyTheirOwnInputAreRefused) {
 #if ORVELO_POSIX
     fs::create_symlink("photo.jpg", Path("link.bin"));
     cases.push_back({{"convert", "photo.jpg", "-o", "link.bin"}, "is the picture itself"});
-    // Two names of one file that is not there yet. (On Windows the file layer does not see this
-    // yet: it compares a relative name it could not resolve with a full one.)
-    cases.push_back({{"convert", "photo.jpg", "-o", "a.png", "--preview", "./sub/../a.png"},
-                     "name the same file"});
 #endif
     for (const Case& c : cases) {
         const auto r = Cli(c.args);

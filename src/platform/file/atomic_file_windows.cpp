@@ -278,8 +278,10 @@ bool same_identity(const std::string& a, const std::string& b) {
 
 std::wstring full_name(const std::string& path) {
     std::error_code ec;
-    std::wstring name = fs::weakly_canonical(path_from_utf8(path), ec).native();
-    if (ec) name = fs::absolute(path_from_utf8(path), ec).lexically_normal().native();
+    // Made absolute first: a relative name whose first folder is missing would stay relative.
+    const fs::path absolute = fs::absolute(path_from_utf8(path), ec);
+    std::wstring name = fs::weakly_canonical(absolute, ec).native();
+    if (ec) name = absolute.lexically_normal().native();
     // Names on Windows are compared without regard to case.
     CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
     return name;
