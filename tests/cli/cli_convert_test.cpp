@@ -18,9 +18,6 @@
 #include "picture/picture_conversion.h"
 #include "picture/picture_test_util.h"
 #include "support/run_process.h"
-#ifdef _WIN32
-#include "platform/windows/win_text.h"
-#endif
 
 using namespace orvelo;
 using namespace orvelo::test;
@@ -37,15 +34,6 @@ std::string slurp(const std::string& path) {
 
 bool exists(const std::string& path) {
     return fs::exists(path_from_utf8(path));
-}
-
-// The system's words for a file that is not there.
-std::string no_such_file_words() {
-#ifdef _WIN32
-    return win::error_text(ERROR_FILE_NOT_FOUND);
-#else
-    return std::strerror(ENOENT);
-#endif
 }
 
 // Runs orvelo-cli with `args` in `folder` of `dir`, after `prefix` (a command that runs it as

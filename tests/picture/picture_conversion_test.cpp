@@ -4,9 +4,6 @@
 #if ORVELO_POSIX
 #include <sys/resource.h>
 #endif
-#ifdef _WIN32
-#include "platform/windows/win_text.h"
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -183,15 +180,6 @@ TEST(BandedBilinearScaler, MatchesTheWholePictureByteForByte) {
 }
 
 // ---- the JPEG path ----
-
-// The system's words for a file that is not there.
-std::string no_such_file_words() {
-#ifdef _WIN32
-    return win::error_text(ERROR_FILE_NOT_FOUND);
-#else
-    return std::strerror(ENOENT);
-#endif
-}
 
 class JpegConversionTest : public ::testing::Test {
 protected:

@@ -2,7 +2,9 @@
 // into paths by the platform's file layer (not by the system's narrow code page).
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,12 +13,24 @@
 #include <vector>
 
 #include "platform/file/file.h"
+#ifdef _WIN32
+#include "platform/windows/win_text.h"
+#endif
 
 namespace orvelo::test {
 
 inline std::vector<uint8_t> read_file_bytes(const std::string& path) {
     std::ifstream in(path_from_utf8(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The system's words for a file that is not there.
+inline std::string no_such_file_words() {
+#ifdef _WIN32
+    return win::error_text(ERROR_FILE_NOT_FOUND);
+#else
+    return std::strerror(ENOENT);
+#endif
 }
 
 inline std::string testdata_path(const std::string& relative) {
