@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "picture/output_failure.h"
+#include "platform/file/output_failure.h"
 
 namespace orvelo {
 

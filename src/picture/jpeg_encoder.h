@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "picture/output_failure.h"
 #include "picture/picture_canvas.h"
+#include "platform/file/output_failure.h"
 
 namespace orvelo {
 

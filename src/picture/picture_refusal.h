@@ -7,8 +7,8 @@
 #include <string>
 
 #include "picture/jpeg_decoder.h"
-#include "picture/output_failure.h"
 #include "picture/picture_file.h"
+#include "platform/file/output_failure.h"
 
 namespace orvelo {
 
@@ -47,6 +47,9 @@ struct PictureRefusal {
 
 // The reason as one sentence; empty for kNone.
 std::string refusal_words(const PictureRefusal& why, Language language);
+
+// An output's failure in words, in either language.
+std::string output_failure_words(const OutputFailure& why, Language language);
 
 // The decoder's results in Chinese, as jpeg_result_text gives them in English.
 std::string_view jpeg_result_text_chinese(JpegResult code, JpegRefusal refusal = JpegRefusal::None);

@@ -28,7 +28,7 @@
 #include <functional>
 #include <string>
 
-#include "picture/output_failure.h"
+#include "platform/file/output_failure.h"
 
 namespace orvelo {
 

@@ -1,5 +1,6 @@
-// Why an output file could not be written, as a value worded only when shown (see
-// picture_refusal.h): the kind of problem, the names involved and the system's own words.
+// Why an output file could not be written, as a value worded only when shown (by
+// output_failure_words in picture/picture_refusal.h): the kind of problem, the names involved
+// and the system's own words.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,5 @@ struct OutputFailure {
     FileType type = FileType::kOther;
     std::string english;  // the full sentence in English, as the writer made it
 };
-
-std::string output_failure_words(const OutputFailure& why, Language language);
 
 }  // namespace orvelo
