@@ -33,6 +33,13 @@ public:
         }
     }
 
+    // No display that Qt could pick by itself: `display`, when given, names one nobody serves.
+    void NoDisplay(const char* display = nullptr) {
+        Set("DISPLAY", display);
+        Set("WAYLAND_DISPLAY", nullptr);
+        Set("QT_QPA_PLATFORM", nullptr);
+    }
+
 private:
     void Remember(const char* name) {
         const char* v = std::getenv(name);
@@ -49,9 +56,7 @@ size_t line_count(const std::string& s) {
 
 TEST(OrveloProgram, HelpAndVersionNeedNoDisplay) {
     ScopedEnv env;
-    env.Set("DISPLAY", nullptr);
-    env.Set("WAYLAND_DISPLAY", nullptr);
-    env.Set("QT_QPA_PLATFORM", nullptr);
+    env.NoDisplay();
     const auto help = run_process({ORVELO_GUI, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--simulate-device"), std::string::npos);
@@ -69,9 +74,7 @@ TEST(OrveloProgram, UnknownOptionIsAUsageError) {
 
 TEST(OrveloProgram, WithoutADisplayItSaysSoInOneLineAndNamesTheCli) {
     ScopedEnv env;
-    env.Set("DISPLAY", nullptr);
-    env.Set("WAYLAND_DISPLAY", nullptr);
-    env.Set("QT_QPA_PLATFORM", nullptr);
+    env.NoDisplay();
     const auto r = run_process({ORVELO_GUI, "--simulate-device"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(line_count(r.err), 1u) << r.err;
@@ -80,9 +83,7 @@ TEST(OrveloProgram, WithoutADisplayItSaysSoInOneLineAndNamesTheCli) {
 
 TEST(OrveloProgram, UnreachableDisplayIsOneLineInsteadOfQtsAdvice) {
     ScopedEnv env;
-    env.Set("DISPLAY", ":97");  // no X server answers there
-    env.Set("WAYLAND_DISPLAY", nullptr);
-    env.Set("QT_QPA_PLATFORM", nullptr);
+    env.NoDisplay(":97");  // no X server answers there
     const auto r = run_process({ORVELO_GUI, "--simulate-device"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(line_count(r.err), 1u) << r.err;

@@ -204,13 +204,9 @@ HANDLE create_temporary(const std::string& folder, std::wstring& name) {
 // Wine's ReplaceFileW refuses a bare file name ("Directory name invalid"): it is given full
 // paths, which every system takes.
 std::wstring full_path(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) return path;
-    full.resize(length);
-    return full;
+    std::error_code ec;
+    const fs::path full = fs::absolute(fs::path(path), ec);
+    return ec ? path : full.native();
 }
 
 bool put_in_place(const Place& place, const std::wstring& temp, OutputFailure& error) {
