@@ -20,7 +20,7 @@
 
 #include "app/corvelo_hub.h"
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/virtual_hid_bus.h"
+#include "platform/hid/virtual/virtual_hid_bus.h"
 #include "platform/ui_loop.h"
 #include "sim/simulated_device.h"
 

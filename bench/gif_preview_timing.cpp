@@ -24,7 +24,7 @@
 
 #include "gui/picture_page.h"
 #include "gui/picture_preview.h"
-#include "picture/gif_renderer.h"
+#include "picture/gif/gif_renderer.h"
 
 using namespace orvelo;
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_picture.h"
 
 namespace {
 

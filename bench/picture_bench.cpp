@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/gif_renderer.h"
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_encoder.h"
-#include "picture/jpeg_picture.h"
+#include "picture/gif/gif_renderer.h"
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_encoder.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/picture_conversion.h"
 
 namespace {

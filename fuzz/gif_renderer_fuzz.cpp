@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "picture/gif_renderer.h"
+#include "picture/gif/gif_renderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto canvas = std::make_unique<orvelo::PictureCanvas>();

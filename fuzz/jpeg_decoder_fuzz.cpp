@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_reference_decoder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/outputs.h"
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/picture_conversion.h"
 #include "platform/file/atomic_file.h"
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <string>
 
+#include "app/texts/text_table.h"
 #include "platform/file/output_failure.h"
 
 namespace orvelo {

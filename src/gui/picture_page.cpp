@@ -8,7 +8,7 @@
 #include "gui/gui_texts.h"
 #include "gui/page_texts.h"
 #include "gui/picture_preview.h"
-#include "picture/jpeg_encoder.h"
+#include "picture/jpeg/jpeg_encoder.h"
 #include "picture/picture_file.h"
 #include "platform/file/atomic_file.h"
 #include "platform/process_flags.h"

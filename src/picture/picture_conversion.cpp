@@ -8,9 +8,9 @@
 #include <new>
 
 #include "picture/bilinear_scaler.h"
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_encoder.h"
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_encoder.h"
+#include "picture/jpeg/jpeg_picture.h"
 
 namespace orvelo {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/hid/virtual_hid_bus.h"
+#include "platform/hid/virtual/virtual_hid_bus.h"
 #include "sim/simulated_device.h"
 
 namespace orvelo::sim {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <sstream>
 
-#include "picture/gif_renderer.h"
-#include "picture/jpeg_decoder.h"
+#include "picture/gif/gif_renderer.h"
+#include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_test_util.h"
 #include "support/run_process.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/picture_test_util.h"
 #include "picture/tiny_jpeg.h"
 #include "platform/file/file.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hid/virtual_hid_bus.h"
+#include "platform/hid/virtual/virtual_hid_bus.h"
 #include "platform/ui_loop.h"
 #include "support/recording_target.h"
 

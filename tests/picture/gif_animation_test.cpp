@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "picture/frame_schedule.h"
+#include "picture/gif/frame_schedule.h"
 #include "picture/gif_builder.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_test_util.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "picture/jpeg_colour.h"
-#include "picture/jpeg_idct.h"
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_colour.h"
+#include "picture/jpeg/jpeg_idct.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
 namespace orvelo::testing {

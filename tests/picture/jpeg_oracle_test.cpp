@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
 namespace orvelo::testing {

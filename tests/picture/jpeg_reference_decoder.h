@@ -3,7 +3,7 @@
 // what this one produces, MCU for MCU and byte for byte.
 #pragma once
 
-#include "picture/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_decoder.h"
 
 namespace orvelo::testing {
 

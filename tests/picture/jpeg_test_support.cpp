@@ -13,7 +13,7 @@
 #include <memory>
 #include <sstream>
 
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_reference_decoder.h"
 
 namespace orvelo::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_decoder.h"
 #include "picture/libjpeg_encoder.h"
 
 namespace orvelo::testing {

@@ -15,9 +15,9 @@
 #include <random>
 
 #include "picture/bilinear_scaler.h"
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_encoder.h"
-#include "picture/jpeg_picture.h"
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_encoder.h"
+#include "picture/jpeg/jpeg_picture.h"
 #include "picture/libjpeg_tools.h"
 #include "picture/picture_test_util.h"
 #include "picture/tiny_jpeg.h"

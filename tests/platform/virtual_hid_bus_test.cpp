@@ -1,4 +1,4 @@
-#include "platform/hid/virtual_hid_bus.h"
+#include "platform/hid/virtual/virtual_hid_bus.h"
 
 #include <gtest/gtest.h>
 

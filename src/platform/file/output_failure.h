@@ -8,8 +8,6 @@
 
 namespace orvelo {
 
-enum class Language { kEnglish, kChinese };
-
 // What a path turned out to be when a regular file was wanted (or a file to write was not).
 enum class FileType : uint8_t { kFolder, kFifo, kCharDevice, kBlockDevice, kSocket, kOther };
 

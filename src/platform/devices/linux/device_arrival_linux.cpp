@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/udev_ptr.h"
+#include "platform/linux/udev_ptr.h"
 
 namespace orvelo {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/udev_ptr.h"
+#include "platform/linux/udev_ptr.h"
 
 namespace orvelo {
 

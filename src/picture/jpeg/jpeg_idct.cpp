@@ -1,8 +1,8 @@
-#include "picture/jpeg_idct.h"
+#include "picture/jpeg/jpeg_idct.h"
 
 #include <cstring>
 
-#include "picture/jpeg_tables.h"
+#include "picture/jpeg/jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

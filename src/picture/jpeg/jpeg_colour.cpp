@@ -1,4 +1,4 @@
-#include "picture/jpeg_colour.h"
+#include "picture/jpeg/jpeg_colour.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_decoder.h"
 
 namespace orvelo {
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/gif_byte_reader.h"
-#include "picture/gif_lzw.h"
+#include "picture/gif/gif_byte_reader.h"
+#include "picture/gif/gif_lzw.h"
 #include "picture/picture_canvas.h"
 
 namespace orvelo {

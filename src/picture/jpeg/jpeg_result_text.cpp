@@ -1,5 +1,5 @@
 // The words for the decoder's results, shared by every command that reports on a picture.
-#include "picture/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_refusal.h"
 
 namespace orvelo {

@@ -1,4 +1,4 @@
-#include "picture/gif_renderer.h"
+#include "picture/gif/gif_renderer.h"
 
 #include <algorithm>
 

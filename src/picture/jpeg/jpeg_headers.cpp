@@ -1,11 +1,11 @@
 // Header parsing of the JPEG decoder: the pool, the marker segments up to the scan header, and
 // the Huffman and quantisation tables they carry.
-#include "picture/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_decoder.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "picture/jpeg_tables.h"
+#include "picture/jpeg/jpeg_tables.h"
 
 namespace orvelo {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/virtual_hid_bus.h"
+#include "platform/hid/virtual/virtual_hid_bus.h"
 
 namespace orvelo {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "picture/gif_byte_reader.h"
+#include "picture/gif/gif_byte_reader.h"
 
 namespace orvelo {
 

@@ -2,10 +2,10 @@
 // samples, samples to RGB pixels, one MCU at a time.
 #include <cstring>
 
-#include "picture/jpeg_colour.h"
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_idct.h"
-#include "picture/jpeg_tables.h"
+#include "picture/jpeg/jpeg_colour.h"
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_idct.h"
+#include "picture/jpeg/jpeg_tables.h"
 
 namespace orvelo {
 

@@ -1,4 +1,4 @@
-#include "picture/jpeg_encoder.h"
+#include "picture/jpeg/jpeg_encoder.h"
 
 // jpeglib.h needs the declarations of <cstdio> before it.
 #include <jpeglib.h>

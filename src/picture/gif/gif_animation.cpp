@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "picture/frame_schedule.h"
-#include "picture/gif_renderer.h"
+#include "picture/gif/frame_schedule.h"
+#include "picture/gif/gif_renderer.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_file.h"
 #include "platform/file/atomic_file.h"

@@ -1,4 +1,4 @@
-#include "picture/gif_lzw.h"
+#include "picture/gif/gif_lzw.h"
 
 namespace orvelo {
 

@@ -17,7 +17,7 @@
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/linux/bounded_writer.h"
 #include "platform/hid/linux/hid_report_descriptor.h"
-#include "platform/udev_ptr.h"
+#include "platform/linux/udev_ptr.h"
 
 namespace orvelo {
 
