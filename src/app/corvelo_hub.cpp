@@ -9,6 +9,7 @@
 #include "app/utf16.h"
 #include "link/hid_link.h"
 #include "link/port_discovery.h"
+#include "picture/picture_conversion.h"
 #include "platform/file/file.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
@@ -18,9 +19,6 @@
 namespace orvelo {
 
 namespace {
-constexpr size_t kHidDataPayload = 68;
-constexpr size_t kHidReportOffset = 4;
-constexpr size_t kHidReportBytes = 64;
 // The worker ends within one frame's reply time-out; this only guards against a wedged link.
 constexpr auto kWorkerStopLimit = std::chrono::seconds(10);
 }  // namespace
@@ -277,7 +275,7 @@ void CorveloHub::OnQueuePicture(const NotifyRecord& rec) {
         return;
     }
     trace("CMY_MESSAGE_16\r\n");
-    QueueTransfer(kTransferPicture, current_directory() + "/jpg.bin", rec.payload()[0]);
+    QueueTransfer(kTransferPicture, current_directory() + "/" + kPictureFileName, rec.payload()[0]);
 }
 
 void CorveloHub::OnProgress(const NotifyRecord& rec, bool firmware) {
@@ -321,8 +319,8 @@ void CorveloHub::OnHidConnect(const NotifyRecord& rec) {
 
 void CorveloHub::OnHidData(const NotifyRecord& rec) {
     if (rec.payload_size() < kHidDataPayload) return;
-    const uint8_t* report = rec.payload() + kHidReportOffset;
-    for (size_t i = 0; i < kHidReportBytes; ++i) m_frameLink.ParseFrameByte(report[i]);
+    const uint8_t* report = rec.payload() + kHidDataReportOffset;
+    for (size_t i = 0; i < kHidDataReportBytes; ++i) m_frameLink.ParseFrameByte(report[i]);
 }
 
 }  // namespace orvelo

@@ -12,6 +12,7 @@
 #include "app/utf16.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"
+#include "picture/picture_conversion.h"
 #include "platform/file/file.h"
 #include "platform/notify.h"
 
@@ -142,7 +143,7 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
         }
     }
     const bool useDefault = file.empty();
-    if (useDefault) file = "jpg.bin";
+    if (useDefault) file = kPictureFileName;
     uint64_t size = 0;
     if (!check_file(file, kMaxPictureSize, "picture", size)) return kExitFailed;
 

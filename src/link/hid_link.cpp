@@ -18,7 +18,6 @@ constexpr const wchar_t* kFallbackName = L"QX-540T";
 constexpr int kTickMs = 15;
 constexpr int kTicksPerCount = 9;
 constexpr size_t kConnectPayload = HidLink::kKeySlots * 4;
-constexpr size_t kDataPayload = 68;
 
 // Guards the pointer only; the object itself is shared with callers still inside a write.
 std::mutex g_hidLinkMutex;
@@ -335,8 +334,9 @@ void HidLink::ReadLoop(uint8_t slot) {
             if (m_keys[slot] == 0) break;
         }
         if (n == kReportLength) {
-            uint8_t payload[kDataPayload] = {slot, 0, 0, 0};
-            std::memcpy(payload + 4, buffer + 1, kReportLength - 1);
+            static_assert(kHidDataReportBytes == kReportLength - 1);
+            uint8_t payload[kHidDataPayload] = {slot, 0, 0, 0};
+            std::memcpy(payload + kHidDataReportOffset, buffer + 1, kHidDataReportBytes);
             Notify(HID_NOTIFY_DATA, payload, sizeof payload);
         } else if (n == 0) {
             readFailed = true;

@@ -21,6 +21,12 @@ namespace orvelo {
 constexpr uint16_t kDeviceVendorId = 0x1EA7;
 constexpr uint16_t kDeviceProductId = 0x005A;
 
+// The payload of a HID_NOTIFY_DATA record: the device's slot, three zero bytes, then the 64
+// data bytes of one input report (its report-identifier byte left out).
+constexpr size_t kHidDataReportOffset = 4;
+constexpr size_t kHidDataReportBytes = 64;
+constexpr size_t kHidDataPayload = kHidDataReportOffset + kHidDataReportBytes;
+
 // Stores the notification window; enable != 0 creates the one HidLink (kept if it exists),
 // enable == 0 stops and destroys it. Returns 0. `writeTimeout` bounds each report write of a
 // link created here.
