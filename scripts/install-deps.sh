@@ -14,6 +14,9 @@ packages=(
   libgif-dev libjpeg-turbo-progs
   umockdev libumockdev-dev
   clang libclang-rt-14-dev
+  # The formatting check of the test command (scripts/check-format.sh): the style is kept
+  # with version 14.
+  clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   fonts-noto-cjk
   xvfb xauth at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0

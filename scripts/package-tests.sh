@@ -231,7 +231,7 @@ else
     check_version "/usr/bin/orvelo --version" "$(/usr/bin/orvelo --version | sed -n 's/^orvelo //p')"
     check_version "/usr/bin/orvelo-cli --version" "$(/usr/bin/orvelo-cli --version | sed -n 's/^orvelo-cli //p')"
     /usr/bin/orvelo-cli list >"$work/list" 2>&1 || { cat "$work/list" >&2; fail "orvelo-cli list"; }
-    testdata=$(sed -n 's/^ORVELO_TESTDATA:PATH=//p' build/CMakeCache.txt)
+    testdata=$(scripts/testdata-folder.sh)
     (
       cd "$work"
       /usr/bin/orvelo-cli convert "$testdata/jpeg/baseline/ijg_testorig_420_227x149.jpg" >convert.log 2>&1 &&

@@ -67,8 +67,7 @@ run_cli() {
     (cd "$work/files" && timeout 120 wine "$cli" "$@")
 }
 mkdir -p "$work/files"
-photo="$root/../shared/testdata/jpeg/baseline/peacock_420_100x75.jpg"
-[[ -f "$photo" ]] || photo=/work/shared/testdata/jpeg/baseline/peacock_420_100x75.jpg
+photo="$(scripts/testdata-folder.sh)/jpeg/baseline/peacock_420_100x75.jpg"
 cp "$photo" "$work/files/孔雀图片.jpg"
 head -c 5000 /dev/urandom >"$work/files/固件.img"
 

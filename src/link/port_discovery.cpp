@@ -28,8 +28,8 @@ std::vector<PortEntry> port_entries(std::vector<SerialPortEntry> present) {
         // A port known by its friendly name alone (Windows): its number names it.
         const unsigned number = com_port_number(p.friendlyName);
         if (!is_listed_com_number(number)) continue;
-        ports.push_back({static_cast<uint8_t>(number), std::move(p.friendlyName),
-                         com_device_name(number)});
+        ports.push_back(
+            {static_cast<uint8_t>(number), std::move(p.friendlyName), com_device_name(number)});
     }
     return ports;
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "picture/jpeg/jpeg_decoder.h"
 #include "app/texts/text_table.h"
+#include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_file.h"
 #include "platform/file/output_failure.h"
 

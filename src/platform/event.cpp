@@ -1,7 +1,7 @@
 #include "platform/event.h"
 
-#include <thread>
 #include <time.h>
+#include <thread>
 
 namespace orvelo {
 
@@ -37,8 +37,12 @@ int64_t perf_counter() {
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-int64_t perf_frequency() { return 1'000'000'000; }
+int64_t perf_frequency() {
+    return 1'000'000'000;
+}
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace orvelo

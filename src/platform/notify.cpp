@@ -22,10 +22,12 @@ void NotifyRecord::set_word(size_t index, uint32_t value) {
     p[3] = static_cast<uint8_t>(value >> 24);
 }
 
-size_t NotifyRecord::payload_size() const { return std::min<size_t>(word(5), kMaxPayload); }
+size_t NotifyRecord::payload_size() const {
+    return std::min<size_t>(word(5), kMaxPayload);
+}
 
-bool make_notify_record(NotifyRecord& rec, WindowHandle target, uint32_t code,
-                        const void* payload, size_t length) {
+bool make_notify_record(NotifyRecord& rec, WindowHandle target, uint32_t code, const void* payload,
+                        size_t length) {
     if (length > NotifyRecord::kMaxPayload) return false;
     rec.set_word(0, target);
     rec.set_word(1, 0xFFFFFFFF);
