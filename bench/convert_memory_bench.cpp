@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "big_jpeg.h"
-#include "child_process.h"
+#include "support/measure_process.h"
 
 namespace {
 
 using namespace orvelo::bench;
+using orvelo::test::measure_process;
+using orvelo::test::ProcessMeasurement;
 
 constexpr long kTargetKb = 24 * 1024;
 
@@ -23,7 +25,7 @@ void fill_grey(unsigned y, unsigned char* row) {
         row[x] = static_cast<unsigned char>(x / 37 + y / 23 + ((x / 400 + y / 300) % 2) * 100);
 }
 
-void report(const char* name, const char* tool, const Measurement& m) {
+void report(const char* name, const char* tool, const ProcessMeasurement& m) {
     std::printf("  %-26s %-20s %s  max RSS %7.1f MB  %7.2f s\n", name, tool,
                 m.ok ? "ok    " : "FAILED", static_cast<double>(m.maxRssKb) / 1024.0, m.seconds);
 }
@@ -48,8 +50,8 @@ int main(int argc, char** argv) {
     bool met = true;
     std::printf("peak memory of a whole process (target for convert: %ld MB)\n", kTargetKb / 1024);
     for (const Picture& p : pictures) {
-        const Measurement ours = measure({ORVELO_CLI, "convert", p.path, "-o", out});
-        const Measurement peer = measure({"djpeg", "-outfile", "/dev/null", p.path});
+        const ProcessMeasurement ours = measure_process({ORVELO_CLI, "convert", p.path, "-o", out});
+        const ProcessMeasurement peer = measure_process({"djpeg", "-outfile", "/dev/null", p.path});
         report(p.name, "orvelo-cli convert", ours);
         report(p.name, "djpeg (full decode)", peer);
         std::printf(

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "big_jpeg.h"
-#include "child_process.h"
+#include "support/measure_process.h"
 
 namespace {
 
 using namespace orvelo::bench;
+using orvelo::test::measure_process;
+using orvelo::test::ProcessMeasurement;
 
 constexpr long kTargetKb = 24 * 1024;
 
@@ -33,16 +35,16 @@ void fill_colour(unsigned y, unsigned char* row) {
     }
 }
 
-void report(const char* tool, const Measurement& m) {
+void report(const char* tool, const ProcessMeasurement& m) {
     std::printf("    %-28s %s  max RSS %7.1f MB  %7.2f s\n", tool, m.ok ? "ok    " : "FAILED",
                 static_cast<double>(m.maxRssKb) / 1024.0, m.seconds);
 }
 
 // The faster of `runs` runs, with the larger peak memory of them.
-Measurement best_of(unsigned runs, const std::vector<std::string>& argv) {
-    Measurement best;
+ProcessMeasurement best_of(unsigned runs, const std::vector<std::string>& argv) {
+    ProcessMeasurement best;
     for (unsigned i = 0; i < runs; ++i) {
-        const Measurement m = measure(argv);
+        const ProcessMeasurement m = measure_process(argv);
         if (i == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
         best.maxRssKb = std::max(best.maxRssKb, m.maxRssKb);
         best.ok = (i == 0 || best.ok) && m.ok;
@@ -77,11 +79,12 @@ int main(int argc, char** argv) {
     std::printf("PPM dump, whole processes, target for orvelo-cli: %ld MB\n", kTargetKb / 1024);
     for (const Picture& p : pictures) {
         std::printf("  %s\n", p.name);
-        const Measurement o = best_of(p.runs, {ORVELO_CLI, "inspect", p.path, "--dump", ours});
-        const Measurement d = best_of(p.runs, {"djpeg", "-ppm", "-outfile", theirs, p.path});
+        const ProcessMeasurement o =
+            best_of(p.runs, {ORVELO_CLI, "inspect", p.path, "--dump", ours});
+        const ProcessMeasurement d = best_of(p.runs, {"djpeg", "-ppm", "-outfile", theirs, p.path});
         // The dump is replaced atomically and so flushed to the disk before it takes the
         // name; djpeg followed by sync(1) of its output gives the same guarantee.
-        const Measurement ds = best_of(
+        const ProcessMeasurement ds = best_of(
             p.runs,
             {"sh", "-c", "djpeg -ppm -outfile \"$1\" \"$2\" && sync \"$1\"", "sh", theirs, p.path});
         report("orvelo-cli inspect --dump", o);

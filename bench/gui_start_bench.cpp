@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/run_process.h"
+#include "support/run_process.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/jpeg/jpeg_picture.h"
-#include "picture/jpeg_reference_decoder.h"
+#include "support/jpeg_reference_decoder.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ orvelo::JpegResult decode(const uint8_t* data, size_t size, uint8_t scale, bool 
     if (r != orvelo::DEC_OK) return r;
     run.width = uint32_t(d.width) >> scale;
     run.height = uint32_t(d.height) >> scale;
-    return reference ? orvelo::testing::reference_jpeg_decode(&d, hash_mcu, scale)
+    return reference ? orvelo::test::reference_jpeg_decode(&d, hash_mcu, scale)
                      : orvelo::jpeg_decoder_decode(&d, hash_mcu, scale);
 }
 

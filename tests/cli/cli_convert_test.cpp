@@ -9,28 +9,20 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "picture/gif/gif_renderer.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_conversion.h"
-#include "picture/picture_test_util.h"
 #include "support/run_process.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
 
 using namespace orvelo;
 using namespace orvelo::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path_from_utf8(path), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool exists(const std::string& path) {
     return fs::exists(path_from_utf8(path));
@@ -123,7 +115,7 @@ TEST(ConvertCommand, GifIsCopiedAndItsFramesWritten) {
     }
     EXPECT_EQ(n, 4);
     EXPECT_FALSE(exists(dir.path("f/frame-0005.png")));
-    EXPECT_NE(slurp(dir.path("f/delays.txt")).find(delays), std::string::npos);
+    EXPECT_NE(read_file_text(dir.path("f/delays.txt")).find(delays), std::string::npos);
 }
 
 // A picture that cannot be converted: status 1, the reason in words, "jpg.bin" untouched.

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "picture/picture_test_util.h"
 #include "support/run_process.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
 
 using namespace orvelo::test;
 using orvelo::path_from_utf8;

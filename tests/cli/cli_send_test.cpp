@@ -6,9 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "picture/picture_test_util.h"
 #include "sim/simulated_device.h"
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 
 using namespace orvelo;
 namespace fs = std::filesystem;
@@ -121,47 +121,41 @@ TEST_F(CliSend, FirmwareAddressComesFromTheNameTheUserGave) {
     }
 }
 
-TEST_F(CliSend, FirmwareNamedOtherwiseIsRefusedWhateverItLinksTo) {
+// Refused in words before the link is used: exit 1 for a file that cannot be sent (missing,
+// named neither .lin nor .img whatever it links to, a path too long for the record), 2 for
+// arguments that are wrong.
+TEST_F(CliSend, FilesThatCannotBeSentAreRefusedBeforeTheLinkIsUsed) {
     Write("fw.img", pattern(10));
     fs::create_symlink("fw.img", dir / "fw.bin");
     fs::create_directories(dir / "a.img");
-    for (const std::string path : {"fw.bin", "fw.img.bin", "a.img/", "a.img"}) {
-        const auto r = Cli({"send-firmware", path});
-        EXPECT_EQ(r.status, 1) << path;
-        EXPECT_FALSE(r.err.empty()) << path;
-    }
-    EXPECT_EQ(device->State().framesReceived, 0u);
-}
-
-TEST_F(CliSend, FilesThatCannotBeSentAreRefusedBeforeTheLinkIsUsed) {
+    fs::path deep = dir;
+    for (int i = 0; i < 3; ++i) deep /= std::string(200, 'a' + static_cast<char>(i));
+    fs::create_directories(deep);
+    std::ofstream(deep / "fw.lin") << "firmware";
     struct Case {
         std::vector<std::string> args;
         int status;
+        std::string words;  // "": any words
     } cases[] = {
-        {{"send-picture"}, 1},                         // no jpg.bin here
-        {{"send-picture", "missing.bin"}, 1},          //
-        {{"send-firmware", Write("fw.bin", {1})}, 1},  // neither .lin nor .img
-        {{"send-firmware", "missing.lin"}, 1},         //
-        {{"send-picture", "--slot", "3"}, 2},          //
-        {{"send-firmware"}, 2},                        //
-        {{"send-picture", "a", "b"}, 2},               //
+        {{"send-picture"}, 1, ""},                          // no jpg.bin here
+        {{"send-picture", "missing.bin"}, 1, ""},           //
+        {{"send-firmware", Write("fw2.bin", {1})}, 1, ""},  // neither .lin nor .img
+        {{"send-firmware", "fw.bin"}, 1, ""},               // a link to an .img file
+        {{"send-firmware", "fw.img.bin"}, 1, ""},           // only the last extension counts
+        {{"send-firmware", "a.img/"}, 1, ""},               // a folder
+        {{"send-firmware", "a.img"}, 1, ""},                //
+        {{"send-firmware", "missing.lin"}, 1, ""},          //
+        {{"send-firmware", path_to_utf8(deep / "fw.lin")}, 1, "too long"},
+        {{"send-picture", "--slot", "3"}, 2, ""},  //
+        {{"send-firmware"}, 2, ""},                //
+        {{"send-picture", "a", "b"}, 2, ""},       //
     };
     for (const auto& c : cases) {
         const auto r = Cli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.back();
         EXPECT_FALSE(r.err.empty()) << c.args.back();
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args.back() << ": " << r.err;
     }
-    EXPECT_EQ(device->State().framesReceived, 0u);
-}
-
-TEST_F(CliSend, AFirmwarePathTooLongForTheRecordIsRefusedInWords) {
-    fs::path deep = dir;
-    for (int i = 0; i < 3; ++i) deep /= std::string(200, 'a' + static_cast<char>(i));
-    fs::create_directories(deep);
-    std::ofstream(deep / "fw.lin") << "firmware";
-    const auto r = Cli({"send-firmware", path_to_utf8(deep / "fw.lin")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("too long"), std::string::npos) << r.err;
     EXPECT_EQ(device->State().framesReceived, 0u);
 }
 

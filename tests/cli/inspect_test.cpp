@@ -1,34 +1,27 @@
 // orvelo-cli inspect as a user runs it: the report, the exit status and the PPM dump.
 #include <gtest/gtest.h>
-#if ORVELO_POSIX
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "picture/jpeg/jpeg_picture.h"
-#include "picture/picture_test_util.h"
-#include "picture/tiny_jpeg.h"
 #include "platform/file/file.h"
-#include "support/run_process.h"
-
 #if ORVELO_POSIX
-extern char** environ;
+#include "support/measure_process.h"
 #endif
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
+#include "support/tiny_jpeg.h"
 
 namespace {
 
 using orvelo::path_from_utf8;
 using orvelo::path_to_utf8;
+using orvelo::test::testdata_path;
 
 struct CliRun {
     int status = -1;
@@ -41,39 +34,19 @@ CliRun run_cli(std::vector<std::string> args) {
     return {r.status, r.out + r.err};
 }
 
+std::string read_text(const std::filesystem::path& path) {
+    return orvelo::test::read_file_text(path_to_utf8(path));
+}
+
 #if ORVELO_POSIX
 // Peak memory (max RSS, kB) of an orvelo-cli process, its output thrown away; -1 when it fails.
 long cli_peak_memory_kb(const std::vector<std::string>& cliArgs) {
     std::vector<std::string> argv = {ORVELO_CLI};
     argv.insert(argv.end(), cliArgs.begin(), cliArgs.end());
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    long peak = -1;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            peak = usage.ru_maxrss;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return peak;
+    const orvelo::test::ProcessMeasurement m = orvelo::test::measure_process(argv);
+    return m.ok ? m.maxRssKb : -1;
 }
 #endif
-
-std::string picture(const std::string& rel) {
-    return std::string(ORVELO_TESTDATA) + "/" + rel;
-}
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class InspectCommand : public ::testing::Test {
 protected:
@@ -101,7 +74,7 @@ TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
         {"MANIFEST.tsv", 1, {"not a picture the device takes (.jpg, .jpeg or .gif)"}},
     };
     for (const Case& c : cases) {
-        const CliRun r = run_cli({"inspect", picture(c.file)});
+        const CliRun r = run_cli({"inspect", testdata_path(c.file)});
         EXPECT_EQ(r.status, c.status) << c.file << "\n" << r.output;
         for (const std::string& line : c.lines)
             EXPECT_NE(r.output.find(line), std::string::npos) << c.file << ": " << line << "\n"
@@ -112,7 +85,7 @@ TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
 }
 
 TEST_F(InspectCommand, DumpWritesTheDecodedPictureAsPpm) {
-    const std::string src = picture("jpeg/baseline/ijg_testorig_420_227x149.jpg");
+    const std::string src = testdata_path("jpeg/baseline/ijg_testorig_420_227x149.jpg");
     const auto out = dir_ / "out.ppm";
     const CliRun r = run_cli({"inspect", src, "--dump", path_to_utf8(out)});
     ASSERT_EQ(r.status, 0) << r.output;
@@ -157,7 +130,7 @@ TEST_F(InspectCommand, DumpOfAPictureThatCannotBeDecodedFailsAndKeepsTheOldFile)
     std::ofstream(out) << "earlier";
     for (const char* file :
          {"jpeg/corrupt/trunc_1024_of_2305_420.jpg", "jpeg/refuse/prog_sof2_ijg_420.jpg"}) {
-        const CliRun r = run_cli({"inspect", picture(file), "--dump", path_to_utf8(out)});
+        const CliRun r = run_cli({"inspect", testdata_path(file), "--dump", path_to_utf8(out)});
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("orvelo-cli: cannot write"), std::string::npos) << r.output;
         EXPECT_EQ(read_text(out), "earlier");
@@ -189,7 +162,7 @@ TEST_F(InspectCommand, InspectAndConvertAgree) {
         {"gif/valid/pygif_max_width_65535x1.gif", "wide.gif", 0, ""},
     };
     for (const char* folder : {"gif/valid", "gif/corrupt"}) {
-        for (const auto& e : fs::directory_iterator(path_from_utf8(picture(folder))))
+        for (const auto& e : fs::directory_iterator(path_from_utf8(testdata_path(folder))))
             cases.push_back({std::string(folder) + "/" + path_to_utf8(e.path().filename()),
                              path_to_utf8(e.path().filename()), -1, ""});
     }
@@ -198,7 +171,7 @@ TEST_F(InspectCommand, InspectAndConvertAgree) {
         fs::remove(copy);
         // The content only: a copy of the read-only test file would be read-only too, and
         // Windows does not remove such a file.
-        tempDir_.write(c.name, orvelo::test::read_file_bytes(picture(c.source)));
+        tempDir_.write(c.name, orvelo::test::read_file_bytes(testdata_path(c.source)));
         const CliRun convert =
             run_cli({"convert", path_to_utf8(copy), "-o", path_to_utf8(dir_ / "out.bin")});
         const CliRun inspect = run_cli({"inspect", path_to_utf8(copy)});

@@ -15,8 +15,9 @@
 #include "picture/gif/frame_schedule.h"
 #include "picture/gif_builder.h"
 #include "picture/picture_conversion.h"
-#include "picture/picture_test_util.h"
 #include "platform/process_flags.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
 
 using namespace orvelo;
 using namespace orvelo::test;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "picture/gif_builder.h"
-#include "picture/giflib_oracle.h"
-#include "picture/picture_test_util.h"
+#include "support/giflib_oracle.h"
+#include "support/test_files.h"
 
 using namespace orvelo;
 using namespace orvelo::test;

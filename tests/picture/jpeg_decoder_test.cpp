@@ -15,7 +15,7 @@
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
-namespace orvelo::testing {
+namespace orvelo::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -91,7 +91,7 @@ struct TinyJpeg {
 };
 
 Bytes file(const std::string& rel) {
-    return read_bytes(testdata_path(rel));
+    return read_file_bytes(testdata_path(rel));
 }
 
 struct ExpectedResult {
@@ -369,4 +369,4 @@ TEST(JpegKernels, EveryImplementationGivesTheSameBytes) {
 }
 
 }  // namespace
-}  // namespace orvelo::testing
+}  // namespace orvelo::test

@@ -11,7 +11,7 @@
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
-namespace orvelo::testing {
+namespace orvelo::test {
 namespace {
 
 // Measured over the baseline pictures: the lowest PSNR was 44.55 dB (flower, 4:4:4) and the
@@ -54,7 +54,7 @@ class BaselinePicture : public ::testing::TestWithParam<std::string> {};
 TEST_P(BaselinePicture, MatchesLibjpegWithinMeasuredBound) {
     const std::string rel = GetParam();
     const std::string expect = manifest_expectations(rel).at(rel);
-    const std::vector<uint8_t> bytes = read_bytes(testdata_path(rel));
+    const std::vector<uint8_t> bytes = read_file_bytes(testdata_path(rel));
     ASSERT_FALSE(bytes.empty()) << rel;
     const Transcript ours = decode_bytes(bytes);
     if (expect == "decode-or-clean-refuse" && ours.result != DEC_OK) {
@@ -69,7 +69,7 @@ TEST_P(BaselinePicture, MatchesLibjpegWithinMeasuredBound) {
     }
     ASSERT_EQ(ours.result, DEC_OK) << jpeg_result_text(ours.result, ours.refusal);
     expect_exact_tiling(ours);
-    const OraclePicture oracle = libjpeg_decode(bytes);
+    const LibjpegPicture oracle = libjpeg_decode(bytes);
     ASSERT_TRUE(oracle.ok) << oracle.error;
     ASSERT_EQ(oracle.width, ours.pictureWidth);
     ASSERT_EQ(oracle.height, ours.pictureHeight);
@@ -90,7 +90,7 @@ class SameAsReference : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SameAsReference, AtEveryScale) {
     const std::string rel = GetParam();
-    const std::vector<uint8_t> bytes = read_bytes(testdata_path(rel));
+    const std::vector<uint8_t> bytes = read_file_bytes(testdata_path(rel));
     const bool large = rel.find("/large/") != std::string::npos;
     for (uint8_t scale = 0; scale <= 3; ++scale) {
         if (large && scale > 0) break;  // one full-size pass of the big pictures is enough
@@ -226,4 +226,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FillKind>& kind) { return std::string(kind.param.name); });
 
 }  // namespace
-}  // namespace orvelo::testing
+}  // namespace orvelo::test

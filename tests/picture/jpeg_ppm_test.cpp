@@ -10,7 +10,7 @@
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
-namespace orvelo::testing {
+namespace orvelo::test {
 namespace {
 
 struct FileCloser {
@@ -96,4 +96,4 @@ TEST(JpegPpmStream, AFileThatCannotBeOpenedSaysSo) {
 }
 
 }  // namespace
-}  // namespace orvelo::testing
+}  // namespace orvelo::test

@@ -1,31 +1,17 @@
 #include "picture/jpeg_test_support.h"
 
-#include <jpeglib.h>
-
+#include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
-#include <memory>
 #include <sstream>
 
 #include "picture/jpeg/jpeg_picture.h"
-#include "picture/jpeg_reference_decoder.h"
+#include "support/jpeg_reference_decoder.h"
 
-namespace orvelo::testing {
-
-std::string testdata_path(const std::string& relative) {
-    return std::string(ORVELO_TESTDATA) + "/" + relative;
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+namespace orvelo::test {
 
 std::map<std::string, std::string> manifest_expectations(const std::string& folderPrefix) {
     std::ifstream in(testdata_path("MANIFEST.tsv"));
@@ -67,7 +53,6 @@ void assemble(Transcript& t, const uint8_t* pixels, const JpegRect& r) {
     const size_t stride = size_t(t.pictureWidth) * 3;
     const size_t needed = (size_t(r.bottom) + 1) * stride;
     if (t.picture.size() < needed) t.picture.resize(needed);
-    t.largestPictureBytes = std::max(t.largestPictureBytes, t.picture.capacity());
     const size_t cols = size_t(r.right - r.left + 1) * 3;
     for (size_t y = r.top; y <= r.bottom; ++y, pixels += cols)
         std::memcpy(&t.picture[y * stride + size_t(r.left) * 3], pixels, cols);
@@ -108,91 +93,6 @@ Transcript decode_bytes(const std::vector<uint8_t>& bytes, const DecodeOptions& 
     return t;
 }
 
-namespace {
-
-struct OracleError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void oracle_error_exit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<OracleError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-void oracle_quiet(j_common_ptr, int) {}
-
-}  // namespace
-
-OraclePicture libjpeg_decode(const std::vector<uint8_t>& bytes) {
-    OraclePicture out;
-    jpeg_decompress_struct cinfo;
-    OracleError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = oracle_error_exit;
-    err.mgr.emit_message = oracle_quiet;
-    if (setjmp(err.jump)) {
-        out.ok = false;
-        out.error = err.message;
-        jpeg_destroy_decompress(&cinfo);
-        return out;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.dct_method = JDCT_ISLOW;
-    cinfo.do_fancy_upsampling = FALSE;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    out.width = cinfo.output_width;
-    out.height = cinfo.output_height;
-    out.rgb.resize(size_t(out.width) * out.height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &out.rgb[size_t(cinfo.output_scanline) * out.width * 3];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    out.ok = true;
-    return out;
-}
-
-int libjpeg_warnings(const std::vector<uint8_t>& bytes) {
-    jpeg_decompress_struct cinfo;
-    OracleError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = oracle_error_exit;
-    err.mgr.emit_message = oracle_quiet;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return -1;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    std::vector<uint8_t> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    const int warnings = int(err.mgr.num_warnings);
-    jpeg_destroy_decompress(&cinfo);
-    return warnings;
-}
-
-std::vector<uint8_t> libjpeg_encode(const test::JpegEncodeParams& params,
-                                    const std::vector<uint8_t>& pixels) {
-    const size_t stride = size_t(params.width) * size_t(params.components);
-    if (pixels.size() < stride * params.height) return {};
-    return test::libjpeg_encode_to_memory(params, [&](uint32_t y, uint8_t* row) {
-        std::memcpy(row, pixels.data() + y * stride, stride);
-    });
-}
-
 Difference compare_rgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     Difference d;
     double squares = 0;
@@ -207,4 +107,4 @@ Difference compare_rgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>
     return d;
 }
 
-}  // namespace orvelo::testing
+}  // namespace orvelo::test

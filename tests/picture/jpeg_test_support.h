@@ -1,5 +1,5 @@
-// Helpers of the JPEG decoder tests: pictures from the shared test data, decoding into a
-// transcript of emitted MCUs, and libjpeg-turbo as the oracle.
+// Helpers of the JPEG decoder tests: the test data's expectations, decoding into a transcript
+// of emitted MCUs, and comparing pictures. libjpeg-turbo, the oracle, is in support/.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "picture/jpeg/jpeg_decoder.h"
-#include "picture/libjpeg_encoder.h"
+#include "support/libjpeg_oracle.h"
+#include "support/test_files.h"
 
-namespace orvelo::testing {
-
-std::string testdata_path(const std::string& relative);
-std::vector<uint8_t> read_bytes(const std::string& path);
+namespace orvelo::test {
 
 // Rows of MANIFEST.tsv: path relative to the test data folder -> value of its `expect` column.
 std::map<std::string, std::string> manifest_expectations(const std::string& folderPrefix);
@@ -30,8 +28,7 @@ struct Transcript {
     std::vector<uint8_t> picture;     // assembled RGB picture at the decode's scale
     uint32_t pictureWidth = 0;
     uint32_t pictureHeight = 0;
-    size_t largestPictureBytes = 0;  // what the picture buffer ever held
-    unsigned stopAfter = 0;          // emit returns 0 on this MCU (1-based); 0 never
+    unsigned stopAfter = 0;  // emit returns 0 on this MCU (1-based); 0 never
 };
 
 enum class Decoder { Product, Reference };
@@ -46,26 +43,10 @@ struct DecodeOptions {
 
 Transcript decode_bytes(const std::vector<uint8_t>& bytes, const DecodeOptions& options = {});
 
-// libjpeg-turbo with the integer IDCT and plain (not fancy) upsampling, as RGB.
-struct OraclePicture {
-    bool ok = false;
-    std::string error;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgb;
-};
-OraclePicture libjpeg_decode(const std::vector<uint8_t>& bytes);
-// libjpeg-turbo's warnings while decoding `bytes` (0 for a clean file), -1 when it refuses it.
-int libjpeg_warnings(const std::vector<uint8_t>& bytes);
-
-// A baseline JPEG written by libjpeg-turbo from `pixels` (width x height x components bytes).
-std::vector<uint8_t> libjpeg_encode(const test::JpegEncodeParams& params,
-                                    const std::vector<uint8_t>& pixels);
-
 struct Difference {
     double psnr = 0;  // infinity for identical pictures
     int maxChannel = 0;
 };
 Difference compare_rgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
-}  // namespace orvelo::testing
+}  // namespace orvelo::test

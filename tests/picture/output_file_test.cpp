@@ -15,8 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "picture/picture_test_util.h"
 #include "platform/file/atomic_file.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
 
 using namespace orvelo;
 using namespace orvelo::test;

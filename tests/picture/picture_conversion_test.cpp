@@ -18,9 +18,10 @@
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/jpeg/jpeg_encoder.h"
 #include "picture/jpeg/jpeg_picture.h"
-#include "picture/libjpeg_tools.h"
-#include "picture/picture_test_util.h"
-#include "picture/tiny_jpeg.h"
+#include "support/libjpeg_oracle.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
+#include "support/tiny_jpeg.h"
 
 using namespace orvelo;
 using namespace orvelo::test;

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "picture/picture_conversion.h"
-#include "picture/picture_test_util.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
 
 using namespace orvelo;
 

@@ -5,11 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/file/atomic_file.h"
+#include "support/temp_dir.h"
 
 using namespace orvelo;
 namespace fs = std::filesystem;
@@ -18,18 +18,7 @@ namespace {
 
 class FileLayer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                path_from_utf8("orvelo-file-" + std::to_string(std::random_device{}()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string Path(const std::string& utf8Name) const {
-        return path_to_utf8(m_dir / path_from_utf8(utf8Name));
-    }
+    std::string Path(const std::string& utf8Name) const { return m_temp.path(utf8Name); }
     std::string Write(const std::string& utf8Name, const std::string& content) const {
         std::string error;
         const std::string path = Path(utf8Name);
@@ -39,7 +28,8 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
+    test::TempDir m_temp{"file"};
+    const fs::path& m_dir = m_temp.folder();
 };
 
 std::string text_of(const std::vector<uint8_t>& bytes) {

@@ -6,14 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
+
+#include "support/temp_dir.h"
 
 using namespace orvelo;
 namespace fs = std::filesystem;
 
 TEST(UdevRule, TheAdviceFollowsWhereTheRuleIsInstalled) {
-    const fs::path root =
-        fs::temp_directory_path() / ("orvelo-udev-" + std::to_string(std::random_device{}()));
+    const test::TempDir temp("udev");
+    const fs::path& root = temp.folder();
     const std::vector<std::string> folders = {(root / "etc").string(), (root / "usr").string()};
     const std::string apply =
         "udevadm control --reload && udevadm trigger --subsystem-match=hidraw";
@@ -42,5 +43,4 @@ TEST(UdevRule, TheAdviceFollowsWhereTheRuleIsInstalled) {
             EXPECT_EQ(join_commands(fix, " && "), apply) << c.name;
         }
     }
-    fs::remove_all(root);
 }

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <numeric>
-#include <random>
 #include <vector>
 
 #include "app/corvelo_hub.h"
@@ -13,11 +11,11 @@
 #include "sim/simulated_device.h"
 #include "support/hub_inspector.h"
 #include "support/recording_view.h"
+#include "support/temp_dir.h"
 
 using namespace orvelo;
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -45,9 +43,6 @@ constexpr LinkTimeouts kQuickTimeouts{.pictureStart = 0.5f,
 class Download : public ::testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("orvelo-dl-" + std::to_string(s_run) + "-" + std::to_string(++s_counter));
-        fs::create_directories(m_dir);
         if (GetParam() == Link::Hid) {
             use_virtual_hid_backend();
             m_device = sim::attach_simulated_device();
@@ -73,15 +68,10 @@ protected:
         m_hub.Stop();
         m_device.reset();
         use_system_hid_backend();
-        fs::remove_all(m_dir);
     }
 
     std::string WriteFile(const std::string& name, const Bytes& bytes) {
-        const fs::path p = m_dir / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return p.string();
+        return m_temp.write(name, bytes);
     }
 
     // Queues the request and serves the UI thread until the worker has finished it; how it
@@ -103,10 +93,7 @@ protected:
         return out;
     }
 
-    static inline int s_counter = 0;
-    // Tells this run's folders from those of a run beside it.
-    static inline const unsigned s_run = std::random_device{}();
-    fs::path m_dir;
+    test::TempDir m_temp{"download"};
     UiLoop m_loop;
     test::RecordingView m_view;
     CorveloHub m_hub{m_view};
@@ -178,33 +165,76 @@ TEST_P(Download, TwoLostRepliesAreRetriedAndTheSameBytesResent) {
     EXPECT_EQ(p, (std::vector<int>{0, 25, 25, 25, 50, 75, 100, 100}));
 }
 
-TEST_P(Download, ThreeLostRepliesEndTheDownloadWithoutAnEndFrame) {
-    m_device->DropReplies(3, /*after=*/1);
-    const TransferEnd end = Run(kTransferPicture, WriteFile("jpg.bin", pattern(600)));
-    EXPECT_EQ(end.outcome, TransferOutcome::NoReply);
-    EXPECT_EQ(end.result, 1);
-    EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
-    EXPECT_EQ(Commands(), (Bytes{0xAA, 0xAB, 0xAB, 0xAB}));
-}
-
-TEST_P(Download, RefusalsAndResultsAreFailures) {
-    m_device->SetRefuseStart(true);
-    EXPECT_EQ(Run(kTransferPicture, WriteFile("jpg.bin", pattern(300))).outcome,
-              TransferOutcome::Refused);
-    EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
-    // No reply to the start frame.
-    EXPECT_EQ(Run(kTransferFirmware, WriteFile("f.lin", pattern(300))).outcome,
-              TransferOutcome::NoReply);
-    EXPECT_EQ(m_view.transferTexts.back(), "update fail");
-    EXPECT_EQ(Commands(), (Bytes{0xAA, 0xF0}));  // no data after either start
-
-    m_device->ResetFaults();
-    m_device->SetEndResult(5);
-    const TransferEnd end = Run(kTransferPicture, WriteFile("jpg.bin", pattern(300)));
-    EXPECT_EQ(end.outcome, TransferOutcome::DeviceFailed);
-    EXPECT_EQ(end.result, 5);
-    EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
-    EXPECT_EQ(m_device->State().transfer.result, 5);
+// Each way a download fails ends it with the outcome that says why and the front end's "fail"
+// text; the wire shows that nothing follows a start that was not accepted and that three lost
+// replies end the download without an end frame.
+TEST_P(Download, FailuresEndWithTheirOutcomeAndTheFailText) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimulatedDevice&)> fault;
+        uint8_t kind;
+        size_t size;
+        TransferOutcome outcome;
+        int result;  // the end's result; -1: not looked at
+        const char* text;
+        Bytes commands;  // the frames the device received in this case; empty: not looked at
+    };
+    const Case cases[] = {
+        {"refused start",
+         [](sim::SimulatedDevice& d) { d.SetRefuseStart(true); },
+         kTransferPicture,
+         300,
+         TransferOutcome::Refused,
+         -1,
+         "dwonload picture fail",
+         {0xAA}},
+        {"no reply to the firmware start",
+         [](sim::SimulatedDevice& d) { d.SetRefuseStart(true); },
+         kTransferFirmware,
+         300,
+         TransferOutcome::NoReply,
+         -1,
+         "update fail",
+         {0xF0}},
+        {"the device's end result",
+         [](sim::SimulatedDevice& d) { d.SetEndResult(5); },
+         kTransferPicture,
+         300,
+         TransferOutcome::DeviceFailed,
+         5,
+         "dwonload picture fail",
+         {}},
+        {"three lost replies",
+         [](sim::SimulatedDevice& d) { d.DropReplies(3, /*after=*/1); },
+         kTransferPicture,
+         600,
+         TransferOutcome::NoReply,
+         1,
+         "dwonload picture fail",
+         {0xAA, 0xAB, 0xAB, 0xAB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->ResetFaults();
+        c.fault(*m_device);
+        const size_t before = Commands().size();
+        const TransferEnd end = Run(
+            c.kind, WriteFile(c.kind == kTransferFirmware ? "f.lin" : "jpg.bin", pattern(c.size)));
+        EXPECT_EQ(end.outcome, c.outcome);
+        if (c.result >= 0) {
+            EXPECT_EQ(end.result, c.result);
+        }
+        EXPECT_EQ(m_view.transferTexts.back(), c.text);
+        // The device keeps the result it sent.
+        if (c.outcome == TransferOutcome::DeviceFailed) {
+            EXPECT_EQ(m_device->State().transfer.result, c.result);
+        }
+        const Bytes commands = Commands();
+        if (!c.commands.empty()) {
+            EXPECT_EQ(Bytes(commands.begin() + static_cast<long>(before), commands.end()),
+                      c.commands);
+        }
+    }
 }
 
 TEST_P(Download, AReplyWithABadCheckByteCountsAsLost) {
@@ -219,7 +249,7 @@ TEST_P(Download, FilesTheDeviceCannotTakeAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(Run(kTransferFirmware, WriteFile("firmware.bin", pattern(100))).outcome,
               TransferOutcome::FileUnusable);
     EXPECT_EQ(m_view.transferTexts.back(), "update fail");
-    EXPECT_EQ(Run(kTransferPicture, (m_dir / "missing.bin").string()).outcome,
+    EXPECT_EQ(Run(kTransferPicture, m_temp.path("missing.bin")).outcome,
               TransferOutcome::FileUnusable);
     EXPECT_EQ(m_view.transferTexts.back(), "dwonload picture fail");
     // The 3-byte length overflows.

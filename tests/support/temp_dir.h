@@ -1,48 +1,25 @@
-// Small helpers shared by the picture tests. Names are UTF-8 strings on every system, turned
-// into paths by the platform's file layer (not by the system's narrow code page).
+// A folder of its own for one test, made empty and removed with everything in it afterwards,
+// even files and folders the test made read-only. Names are UTF-8 on every system.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/file/file.h"
-#ifdef _WIN32
-#include "platform/windows/win_text.h"
-#endif
 
 namespace orvelo::test {
 
-inline std::vector<uint8_t> read_file_bytes(const std::string& path) {
-    std::ifstream in(path_from_utf8(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The system's words for a file that is not there.
-inline std::string no_such_file_words() {
-#ifdef _WIN32
-    return win::error_text(ERROR_FILE_NOT_FOUND);
-#else
-    return std::strerror(ENOENT);
-#endif
-}
-
-inline std::string testdata_path(const std::string& relative) {
-    return std::string(ORVELO_TESTDATA) + "/" + relative;
-}
-
-// A folder of its own for one test, removed with everything in it afterwards.
 class TempDir {
 public:
+    // `name` tells the folder apart in the system's temp folder; a random number keeps tests
+    // that run at the same time (ctest -j) apart.
     explicit TempDir(const std::string& name)
         : m_path(std::filesystem::temp_directory_path() /
-                 ("orvelo-" + name + "-" + std::to_string(std::random_device{}()))) {
+                 path_from_utf8("orvelo-" + name + "-" + std::to_string(std::random_device{}()))) {
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
@@ -56,9 +33,12 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& folder() const { return m_path; }
+    // The UTF-8 name of `name` inside the folder; "" names the folder itself.
     std::string path(const std::string& name) const {
         return path_to_utf8(m_path / path_from_utf8(name));
     }
+    // Writes `bytes` to `name` inside the folder and returns its UTF-8 name.
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         std::ofstream(m_path / path_from_utf8(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),

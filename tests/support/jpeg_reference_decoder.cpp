@@ -1,10 +1,10 @@
-#include "picture/jpeg_reference_decoder.h"
+#include "support/jpeg_reference_decoder.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
-namespace orvelo::testing {
+namespace orvelo::test {
 
 namespace {
 
@@ -316,4 +316,4 @@ JpegResult reference_jpeg_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t 
     return DEC_OK;
 }
 
-}  // namespace orvelo::testing
+}  // namespace orvelo::test

@@ -1,6 +1,6 @@
-#include "picture/giflib_oracle.h"
+#include "support/giflib_oracle.h"
 
-#include "picture/picture_test_util.h"
+#include "support/test_files.h"
 
 #include <gif_lib.h>
 

@@ -5,9 +5,9 @@
 
 #include "picture/jpeg/jpeg_decoder.h"
 
-namespace orvelo::testing {
+namespace orvelo::test {
 
 // Same contract as jpeg_decoder_decode, on a record filled by jpeg_decoder_parse_headers.
 JpegResult reference_jpeg_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t scale);
 
-}  // namespace orvelo::testing
+}  // namespace orvelo::test

@@ -1,6 +1,6 @@
-// Time and peak memory of a whole child process, for the benchmarks that compare orvelo-cli
-// with a command-line peer (djpeg): max RSS of a child is what a user sees, not a loop
-// inside the benchmark's own process.
+// Time and peak memory of a whole child process (POSIX only), for the tests and benchmarks that
+// hold orvelo-cli to a memory bound or compare it with a command-line peer (djpeg): max RSS of
+// a child is what a user sees, not a loop inside the test's own process.
 #pragma once
 
 #include <fcntl.h>
@@ -15,16 +15,17 @@
 
 extern char** environ;
 
-namespace orvelo::bench {
+namespace orvelo::test {
 
-struct Measurement {
+struct ProcessMeasurement {
     bool ok = false;  // exit status 0
     long maxRssKb = 0;
     double seconds = 0;
 };
 
-// Runs the program with stdout and stderr thrown away; the child's own peak RSS comes back.
-inline Measurement measure(const std::vector<std::string>& argv) {
+// Runs the program (looked for in PATH unless the name has a slash) with stdout and stderr
+// thrown away; the child's own peak RSS comes back.
+inline ProcessMeasurement measure_process(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -32,7 +33,7 @@ inline Measurement measure(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Measurement m;
+    ProcessMeasurement m;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
@@ -48,4 +49,4 @@ inline Measurement measure(const std::vector<std::string>& argv) {
     return m;
 }
 
-}  // namespace orvelo::bench
+}  // namespace orvelo::test
