@@ -34,7 +34,6 @@ public:
 
     bool ok() const { return m_master >= 0; }
     const std::string& path() const { return m_path; }
-    int master() const { return m_master; }
 
     void Send(const std::vector<uint8_t>& bytes) const {
         size_t done = 0;
