@@ -283,6 +283,76 @@ TEST(JpegStream, HandBuiltEntropyData) {
     }
 }
 
+// `bytes` with `count` fill bytes before the first `marker` of the headers (SOI to the scan
+// header); empty when the headers hold no such marker.
+Bytes with_fill_before(const Bytes& bytes, uint8_t marker, size_t count) {
+    size_t i = 2;  // after SOI
+    while (i + 4 <= bytes.size() && bytes[i] == 0xFF) {
+        if (bytes[i + 1] == marker) {
+            Bytes out(bytes.begin(), bytes.begin() + ptrdiff_t(i));
+            out.insert(out.end(), count, 0xFF);
+            out.insert(out.end(), bytes.begin() + ptrdiff_t(i), bytes.end());
+            return out;
+        }
+        if (bytes[i + 1] == 0xDA) break;
+        i += 2 + (size_t(bytes[i + 2]) << 8 | bytes[i + 3]);
+    }
+    return {};
+}
+
+// Fill bytes 0xFF may precede any marker of the headers, as they may a restart marker above;
+// the oracle tests put them before every marker that libjpeg-turbo writes. These are the
+// markers it does not write, in real files, and the fill byte before a scan header that a
+// camera wrote. libjpeg-turbo reads each without a warning and gives the picture it gives
+// without them; so must both decoders here.
+TEST(JpegStream, FillBytesBeforeHeaderMarkers) {
+    const std::string withCom = "jpeg/baseline/hopper_com_marker_420_128x128.jpg";
+    const std::string withAdobe = "jpeg/baseline/photoshop_dri25_444_exifthumb_200x200.jpg";
+    const struct {
+        const char* what;
+        std::string file;
+        uint8_t marker;
+        size_t fill;
+    } cases[] = {
+        {"after SOI, before APP0", withCom, 0xE0, 1},
+        {"before COM", withCom, 0xFE, 2},
+        {"before SOS, as a camera wrote it", withCom, 0xDA, 1},
+        {"before APP1", withAdobe, 0xE1, 1},
+        {"before APP13", withAdobe, 0xED, 3},
+        {"before the Adobe APP14", withAdobe, 0xEE, 2},
+        {"before DRI", withAdobe, 0xDD, 1},
+        // Each fill byte is a byte of input: a long run costs its length, no more.
+        {"a long run before SOS", withCom, 0xDA, 100000},
+    };
+    for (const auto& c : cases) {
+        const Bytes original = file(c.file);
+        const Bytes filled = with_fill_before(original, c.marker, c.fill);
+        ASSERT_FALSE(filled.empty()) << c.what;
+        const LibjpegPicture oracle = libjpeg_decode(original);
+        const LibjpegPicture oracleFilled = libjpeg_decode(filled);
+        ASSERT_TRUE(oracleFilled.ok) << c.what << ": " << oracleFilled.error;
+        EXPECT_EQ(libjpeg_warnings(filled), 0) << c.what;
+        EXPECT_EQ(oracleFilled.rgb, oracle.rgb) << c.what;
+        for (Decoder decoder : {Decoder::Product, Decoder::Reference}) {
+            const Transcript expected = decode_bytes(original, {.decoder = decoder});
+            const Transcript t = decode_bytes(filled, {.decoder = decoder});
+            EXPECT_EQ(t.result, DEC_OK) << c.what << ": " << jpeg_result_text(t.result, t.refusal);
+            EXPECT_EQ(t.mcuHashes, expected.mcuHashes) << c.what;
+        }
+    }
+    // Fill bytes with the end of the input where the marker should be: too short, like any
+    // other file that ends in its headers, for libjpeg-turbo as well.
+    for (size_t fill : {size_t(1), size_t(2), size_t(1000)}) {
+        Bytes cut = with_fill_before(file(withCom), 0xDA, fill);
+        const Bytes sos = {0xFF, 0xFF, 0xDA};
+        cut.erase(std::search(cut.begin(), cut.end(), sos.begin(), sos.end()) + 2, cut.end());
+        const Transcript t = decode_bytes(cut);
+        EXPECT_EQ(t.headers, DEC_INPUT_ERROR) << fill;
+        EXPECT_EQ(t.refusal, JpegRefusal::Truncated) << fill;
+        EXPECT_FALSE(libjpeg_decode(cut).ok) << fill;
+    }
+}
+
 // A white block quantised with DC step 16 comes back as 1024: one step above the white level.
 // It must stay white, with and without the IDCT, not wrap around to black.
 TEST(JpegSamples, DcLevelJustAboveWhiteStaysWhite) {

@@ -111,9 +111,10 @@ TEST_P(SameAsReference, AtEveryScale) {
 INSTANTIATE_TEST_SUITE_P(Jpeg, SameAsReference, ::testing::ValuesIn(files_in("jpeg/")), test_name);
 
 // Any marker may be preceded by 0xFF fill bytes. Whatever bit of its last byte the picture
-// data ends on, fill bytes before the end-of-image marker, and before each restart marker,
-// must neither change a pixel nor turn into an error: the bit-by-bit reference and
-// libjpeg-turbo (without a single warning) read these files, and so must the decoder.
+// data ends on, fill bytes before the end-of-image marker, before each restart marker and
+// before every marker of the headers must neither change a pixel nor turn into an error: the
+// bit-by-bit reference and libjpeg-turbo (without a single warning) read these files, and so
+// must the decoder.
 
 struct FillKind {
     const char* name;
@@ -164,20 +165,45 @@ std::vector<std::vector<uint8_t>> pictures_ending_at_every_bit(const FillKind& k
     return found;
 }
 
-// `fill` bytes 0xFF inserted before the end-of-image marker and, with `beforeRestarts`, before
-// every restart marker of the picture data.
-std::vector<uint8_t> with_fill_bytes(const std::vector<uint8_t>& bytes, size_t fill,
-                                     bool beforeRestarts) {
+// Where fill bytes go: before the end-of-image marker only, before the restart markers of the
+// picture data too, or before every marker after the start of the image, the headers' too.
+enum class FillAt { kEnd, kRestarts, kEveryMarker };
+
+const char* fill_at_words(FillAt at) {
+    switch (at) {
+        case FillAt::kEnd:
+            return " before the end";
+        case FillAt::kRestarts:
+            return " before the restarts and the end";
+        case FillAt::kEveryMarker:
+            return " before every marker";
+    }
+    return "";
+}
+
+// Offsets of the headers' markers after the start of the image, up to the scan header's.
+std::vector<size_t> header_markers(const std::vector<uint8_t>& bytes) {
+    std::vector<size_t> at;
+    for (size_t i = 2; i + 4 <= bytes.size() && bytes[i] == 0xFF;) {
+        at.push_back(i);
+        if (bytes[i + 1] == 0xDA) break;
+        i += 2 + (size_t(bytes[i + 2]) << 8 | bytes[i + 3]);
+    }
+    return at;
+}
+
+// `fill` bytes 0xFF inserted before the markers that `at` names.
+std::vector<uint8_t> with_fill_bytes(const std::vector<uint8_t>& bytes, size_t fill, FillAt at) {
     std::vector<uint8_t> out;
-    const uint8_t sosMarker[] = {0xFF, 0xDA};
-    const size_t dataStart =
-        size_t(std::search(bytes.begin(), bytes.end(), std::begin(sosMarker), std::end(sosMarker)) -
-               bytes.begin());
+    const std::vector<size_t> headers = header_markers(bytes);
+    const size_t dataStart = headers.empty() ? bytes.size() : headers.back();
     for (size_t i = 0; i < bytes.size(); ++i) {
         const bool marker = i > dataStart && bytes[i] == 0xFF && i + 1 < bytes.size();
         const bool eoi = marker && bytes[i + 1] == 0xD9;
         const bool rst = marker && (bytes[i + 1] & 0xF8) == 0xD0;
-        if (eoi || (rst && beforeRestarts)) out.insert(out.end(), fill, 0xFF);
+        const bool header = std::find(headers.begin(), headers.end(), i) != headers.end();
+        if (eoi || (rst && at != FillAt::kEnd) || (header && at == FillAt::kEveryMarker))
+            out.insert(out.end(), fill, 0xFF);
         out.push_back(bytes[i]);
     }
     return out;
@@ -195,11 +221,10 @@ TEST_P(FillBytes, BeforeMarkersChangeNothingAtAnyBitOffset) {
         const Transcript plain = decode_bytes(original, {.assemble = false});
         ASSERT_EQ(plain.result, DEC_OK);
         for (size_t fill : {size_t(1), size_t(2), size_t(7)}) {
-            for (bool beforeRestarts : {false, true}) {
-                if (beforeRestarts && kind.restartInterval == 0) continue;
-                SCOPED_TRACE(std::to_string(fill) + " fill bytes" +
-                             (beforeRestarts ? " before every marker" : " before the end"));
-                const std::vector<uint8_t> filled = with_fill_bytes(original, fill, beforeRestarts);
+            for (FillAt at : {FillAt::kEnd, FillAt::kRestarts, FillAt::kEveryMarker}) {
+                if (at == FillAt::kRestarts && kind.restartInterval == 0) continue;
+                SCOPED_TRACE(std::to_string(fill) + " fill bytes" + fill_at_words(at));
+                const std::vector<uint8_t> filled = with_fill_bytes(original, fill, at);
                 ASSERT_EQ(libjpeg_warnings(filled), 0);
                 for (Decoder decoder : {Decoder::Product, Decoder::Reference}) {
                     const Transcript t =

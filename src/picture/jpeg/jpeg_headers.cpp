@@ -65,6 +65,17 @@ unsigned be16(const uint8_t* p) {
     return unsigned(p[0]) << 8 | p[1];
 }
 
+// A marker and its segment length into `head`. Any marker may be preceded by 0xFF fill bytes:
+// while the byte after a 0xFF is 0xFF again, it is a fill byte and the next one is read in its
+// place. Each fill byte is a byte of input, so a run of them ends at the end of the input.
+JpegResult read_marker_head(JpegDecoder& d, uint8_t head[4]) {
+    if (JpegResult r = read_exact(d, head, 2); r != DEC_OK) return r;
+    while (head[0] == 0xFF && head[1] == 0xFF) {
+        if (JpegResult r = read_exact(d, head + 1, 1); r != DEC_OK) return r;
+    }
+    return read_exact(d, head + 2, 2);
+}
+
 // What a frame header declares, kept even when the frame is refused, so that a user can be
 // told the size and layout of a picture this decoder does not handle.
 void note_frame(JpegDecoder& d, const uint8_t* body, unsigned n) {
@@ -366,7 +377,7 @@ JpegResult jpeg_decoder_parse_headers(JpegDecoder* decoder, JpegReadFn read, voi
     if (JpegResult r = find_start_of_image(d); r != DEC_OK) return r;
     for (;;) {
         uint8_t head[4];
-        if (JpegResult r = read_exact(d, head, 4); r != DEC_OK) return r;
+        if (JpegResult r = read_marker_head(d, head); r != DEC_OK) return r;
         const unsigned length = be16(head + 2);
         // Length 2 is an empty segment (an empty comment, say): legal, and skipped like any.
         if (head[0] != 0xFF || length < 2) return refuse(d, DEC_BAD_DATA, JpegRefusal::BadSegment);
