@@ -158,15 +158,7 @@ TEST(GifRenderer, ExtensionsOtherThanGraphicControlAreSkipped) {
     EXPECT_EQ(p.frames[0].canvas.at(0, 0), 0x0000FFu);
 }
 
-TEST(GifRenderer, IndexOutsideTheHeadersColourCountEndsTheAnimation) {
-    GifBuilder gif;
-    // Four colours in the header's count; index 4 is beyond them (code size 3 carries it).
-    gif.header(3, 1, kFour).image({0, 0, 3, 1, {1, 4, 0}, {}, false, 3}).image({0, 0, 1, 1, {0}});
-    Playback p = play(gif.trailer().bytes());
-    EXPECT_TRUE(p.frames.empty());
-}
-
-TEST(GifRenderer, LocalTableIsReadWithItsOwnSizeAndBoundsItsImage) {
+TEST(GifRenderer, LocalTableIsReadWithItsOwnSize) {
     const std::vector<uint32_t> eight = {0, 0, 0, 0, 0, 0xABCDEF, 0, 0};
     GifBuilder gif;
     gif.header(2, 1, {0x111111, 0x222222})  // header count 2
@@ -177,11 +169,6 @@ TEST(GifRenderer, LocalTableIsReadWithItsOwnSizeAndBoundsItsImage) {
     ASSERT_EQ(p.frames.size(), 2u);
     EXPECT_EQ(p.frames[1].canvas.at(0, 0), 0xABCDEFu);
     EXPECT_EQ(p.frames[1].canvas.at(1, 0), 0u);
-
-    GifBuilder small;
-    std::vector<uint32_t> global(256, 0x777777);
-    small.header(1, 1, global).image({0, 0, 1, 1, {5}, kFour, false, 3}).trailer();
-    EXPECT_TRUE(play(small.bytes()).frames.empty()) << "index 5 is outside the 4-entry local table";
 }
 
 TEST(GifRenderer, EarlyEndCodeLeavesTheUnfinishedRunAndTheRestUnwritten) {
@@ -246,34 +233,56 @@ TEST(GifRenderer, ImagesReachingOutsideTheCanvasAreClipped) {
     EXPECT_EQ(canvas.at(kCanvasWidth - 1, kCanvasHeight - 1), kWhite);
 }
 
-TEST(GifRenderer, DataEndingWithoutTrailerGivesNoFurtherFrame) {
-    GifBuilder gif;
-    gif.header(1, 1, kFour).image({0, 0, 1, 1, {1}});
-    Playback p = play(gif.bytes());
-    EXPECT_EQ(p.frames.size(), 1u);
-
-    std::vector<uint8_t> zeros = gif.bytes();
-    zeros.resize(zeros.size() + 1000, 0);  // padding that the frame loop passes over
-    EXPECT_EQ(play(zeros).frames.size(), 1u);
-}
-
-TEST(GifRenderer, CodeBeyondTheTableIsAnError) {
-    LzwBitWriter lzw(2);
-    lzw.code(lzw.clear_code());
-    lzw.code(0);  // next free code is now 6
-    lzw.raw(7, lzw.code_size());
-    lzw.raw(lzw.end_code(), lzw.code_size());
-    GifBuilder gif;
-    gif.header(4, 1, kFour).image_descriptor({0, 0, 4, 1}).raw({2}).sub_blocks(lzw.bytes());
-    gif.image({0, 0, 1, 1, {1}}).trailer();
-    EXPECT_TRUE(play(gif.bytes()).frames.empty());
-
-    LzwBitWriter first(2);
-    first.code(first.clear_code());
-    first.raw(6, first.code_size());  // a table code before any literal
-    GifBuilder g2;
-    g2.header(4, 1, kFour).image_descriptor({0, 0, 4, 1}).raw({2}).sub_blocks(first.bytes());
-    EXPECT_TRUE(play(g2.trailer().bytes()).frames.empty());
+// Damage in an image, or data that ends without a trailer, ends the pass there: the frames
+// drawn before it are all there is.
+TEST(GifRenderer, DamageOrTheEndOfTheDataEndsThePass) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t frames;
+    };
+    std::vector<Case> cases;
+    {
+        GifBuilder gif;
+        // Four colours in the header's count; index 4 is beyond them (code size 3 carries it).
+        gif.header(3, 1, kFour).image({0, 0, 3, 1, {1, 4, 0}, {}, false, 3});
+        cases.push_back({"index outside the header's colour count",
+                         gif.image({0, 0, 1, 1, {0}}).trailer().bytes(), 0});
+    }
+    {
+        GifBuilder gif;
+        std::vector<uint32_t> global(256, 0x777777);
+        gif.header(1, 1, global).image({0, 0, 1, 1, {5}, kFour, false, 3}).trailer();
+        cases.push_back({"index 5 outside the 4-entry local table", gif.bytes(), 0});
+    }
+    {
+        LzwBitWriter lzw(2);
+        lzw.code(lzw.clear_code());
+        lzw.code(0);  // next free code is now 6
+        lzw.raw(7, lzw.code_size());
+        lzw.raw(lzw.end_code(), lzw.code_size());
+        GifBuilder gif;
+        gif.header(4, 1, kFour).image_descriptor({0, 0, 4, 1}).raw({2}).sub_blocks(lzw.bytes());
+        cases.push_back(
+            {"code beyond the table", gif.image({0, 0, 1, 1, {1}}).trailer().bytes(), 0});
+    }
+    {
+        LzwBitWriter lzw(2);
+        lzw.code(lzw.clear_code());
+        lzw.raw(6, lzw.code_size());
+        GifBuilder gif;
+        gif.header(4, 1, kFour).image_descriptor({0, 0, 4, 1}).raw({2}).sub_blocks(lzw.bytes());
+        cases.push_back({"a table code before any literal", gif.trailer().bytes(), 0});
+    }
+    {
+        GifBuilder gif;
+        gif.header(1, 1, kFour).image({0, 0, 1, 1, {1}});
+        cases.push_back({"no trailer", gif.bytes(), 1});
+        std::vector<uint8_t> zeros = gif.bytes();
+        zeros.resize(zeros.size() + 1000, 0);  // padding that the frame loop passes over
+        cases.push_back({"no trailer, zeros after the image", zeros, 1});
+    }
+    for (const Case& c : cases) EXPECT_EQ(play(c.bytes).frames.size(), c.frames) << c.name;
 }
 
 TEST(GifRenderer, CodeBeingDefinedExpandsToPreviousStringAndItsFirstIndex) {
@@ -318,22 +327,6 @@ TEST(GifRenderer, TrailerEndsThePassAndANewHeaderPlaysAgain) {
         EXPECT_EQ(renderer->next_frame(0, 0, delay), 1);
         EXPECT_EQ(renderer->next_frame(0, 0, delay), 1);
     }
-}
-
-TEST(GifRenderer, ProcessWideEntryPoints) {
-    GifBuilder gif;
-    gif.header(1, 1, kFour).graphic_control(3).image({0, 0, 1, 1, {3}}).trailer();
-    PictureCanvas canvas;
-    EXPECT_EQ(gif_set_canvas(&canvas), 0);
-    EXPECT_EQ(gif_read_header(gif.bytes().data(), static_cast<int>(gif.bytes().size())), 0);
-    uint16_t delay = 0;
-    EXPECT_EQ(gif_next_frame(0, 0, &delay), 0);
-    EXPECT_EQ(delay, 3);
-    EXPECT_EQ(canvas.at(0, 0), 0x123456u);
-    EXPECT_EQ(gif_next_frame(0, 0, &delay), 1);
-    EXPECT_EQ(gif_read_header(nullptr, -5), 1);
-    EXPECT_EQ(gif_next_frame(0, 0, &delay), 1);
-    gif_set_canvas(nullptr);
 }
 
 // Every frame of every valid test picture against giflib composited by the same rules.

@@ -172,27 +172,4 @@ void GifRenderer::write_span(int y, int x0, int x1, int index) {
     std::fill(row + x0, row + x1 + 1, m_colorTable[static_cast<size_t>(index)]);
 }
 
-namespace {
-GifRenderer& process_renderer() {
-    static GifRenderer renderer;
-    return renderer;
-}
-}  // namespace
-
-int gif_set_canvas(PictureCanvas* canvas) {
-    process_renderer().set_canvas(canvas);
-    return 0;
-}
-
-int gif_read_header(const uint8_t* data, int length) {
-    return process_renderer().read_header(data, length < 0 ? 0 : static_cast<size_t>(length));
-}
-
-int gif_next_frame(int xOffset, int yOffset, uint16_t* delay) {
-    uint16_t d = 0;
-    const int result = process_renderer().next_frame(xOffset, yOffset, d);
-    if (result == 0 && delay != nullptr) *delay = d;
-    return result;
-}
-
 }  // namespace orvelo

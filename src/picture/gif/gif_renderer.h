@@ -66,10 +66,4 @@ private:
 // 0 .. 3 and moves on with the passes. Gives -1 when every row has been visited.
 int gif_interlaced_next_row(int y, int height, int& pass);
 
-// The single-user entry points over one process-wide renderer: one thread at a time, the one
-// that holds the canvas.
-int gif_set_canvas(PictureCanvas* canvas);
-int gif_read_header(const uint8_t* data, int length);
-int gif_next_frame(int xOffset, int yOffset, uint16_t* delay);
-
 }  // namespace orvelo
