@@ -37,13 +37,13 @@ std::vector<uint8_t> read_all(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The conversion's check and write steps, into a sink instead of "jpg.bin".
 void Convert12MP(benchmark::State& state) {
-    auto canvas = std::make_unique<orvelo::PictureCanvas>();
     std::FILE* sink = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
-        const orvelo::ConversionResult r = orvelo::decode_jpeg_to_canvas(kPhoto, *canvas);
+        const orvelo::CheckedPicture picture = orvelo::check_picture(kPhoto);
         std::string error;
-        if (!r.ok || !orvelo::encode_canvas_jpeg_stream(sink, *canvas, error)) {
+        if (!picture.result.ok || !orvelo::write_picture_file(picture, sink, error)) {
             state.SkipWithError("conversion failed");
             break;
         }

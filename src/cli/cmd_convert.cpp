@@ -12,7 +12,6 @@
 #include "cli/outputs.h"
 #include "cli/png_writer.h"
 #include "picture/gif/gif_renderer.h"
-#include "picture/jpeg/jpeg_encoder.h"
 #include "picture/picture_conversion.h"
 #include "platform/file/atomic_file.h"
 #include "platform/file/file.h"
@@ -165,20 +164,12 @@ int write_preview(const ConvertOptions& o, const PictureCanvas& canvas, std::FIL
     return kExitOk;
 }
 
-int convert_jpeg(const ConvertOptions& o, std::FILE* report) {
-    auto canvas = std::make_unique<PictureCanvas>();
-    const ConversionResult r = decode_jpeg_to_canvas(o.picture, *canvas);
-    if (r.width != 0 && !r.sampling.empty()) trace_jpeg_header(r);
-    if (!r.ok) return report_error(o.picture + ": " + r.reason());
-    std::string error;
-    const AtomicWriteFn encode = [&canvas](std::FILE* file, std::string& why) {
-        return encode_canvas_jpeg_stream(file, *canvas, why);
-    };
-    if (!write_output(o.output, encode, error)) return report_error(o.picture + ": " + error);
+int report_jpeg(const ConvertOptions& o, const CheckedPicture& picture, std::FILE* report) {
+    const ConversionResult& r = picture.result;
     std::fprintf(report, "%s: JPEG %u x %u, %s, stretched to 160 x 128 -> %s%s\n",
                  o.picture.c_str(), r.width, r.height, r.sampling.c_str(),
                  output_words(o.output).c_str(), file_size_text(o.output).c_str());
-    return o.preview.empty() ? kExitOk : write_preview(o, *canvas, report);
+    return o.preview.empty() ? kExitOk : write_preview(o, *picture.canvas, report);
 }
 
 // Frames of an earlier run beyond this run's last would pass for part of this GIF.
@@ -198,11 +189,11 @@ bool remove_stale_frames(const std::string& folder, size_t frames, std::string& 
     return !ec;
 }
 
-// Plays the GIF once as the preview does, writing every frame when asked to; gives the number
-// of frames and leaves the first in `first`. The frames are written plainly and flushed to the
-// disk together at the end: they are for looking at, not the device's file.
-int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesDir,
-                    PictureCanvas& first, size_t& frames) {
+// Plays the GIF once as the preview does, writing every frame and the list of delays. The
+// frames are written plainly and flushed to the disk together at the end: they are for looking
+// at, not the device's file.
+int write_gif_frames(const std::vector<uint8_t>& data, const std::string& framesDir,
+                     size_t& frames) {
     auto renderer = std::make_unique<GifRenderer>();
     auto canvas = std::make_unique<PictureCanvas>();
     renderer->set_canvas(canvas.get());
@@ -211,15 +202,12 @@ int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesD
     uint16_t delay = 0;
     std::string error;
     for (frames = 0; renderer->next_frame(0, 0, delay) == 0; ++frames) {
-        if (frames == 0) first = *canvas;
-        if (framesDir.empty()) continue;
         const std::string name = frame_name(frames + 1);
         if (!write_canvas_png(path_to_utf8(path_from_utf8(framesDir) / name), *canvas, error,
                               OutputSync::kPlain))
             return report_error("the frames could not be written: " + error);
         delays += name + " " + std::to_string(delay) + "\n";
     }
-    if (framesDir.empty()) return kExitOk;
     const AtomicWriteFn writeDelays = [&delays](std::FILE* file, std::string& why) {
         if (std::fwrite(delays.data(), 1, delays.size(), file) == delays.size()) return true;
         why = std::strerror(errno);
@@ -233,17 +221,8 @@ int play_gif_frames(const std::vector<uint8_t>& data, const std::string& framesD
     return kExitOk;
 }
 
-int convert_gif(const ConvertOptions& o, std::FILE* report) {
-    std::vector<uint8_t> data;
-    ConversionResult r = read_gif_picture(o.picture, data);
-    if (!r.ok) return report_error(o.picture + ": " + r.reason());
-    const AtomicWriteFn copy = [&data](std::FILE* file, std::string& why) {
-        if (std::fwrite(data.data(), 1, data.size(), file) == data.size()) return true;
-        why = std::strerror(errno);
-        return false;
-    };
-    std::string error;
-    if (!write_output(o.output, copy, error)) return report_error(o.picture + ": " + error);
+int report_gif(const ConvertOptions& o, const CheckedPicture& picture, std::FILE* report) {
+    const ConversionResult& r = picture.result;
     std::fprintf(report, "%s: GIF %u x %u, copied unchanged -> %s%s\n", o.picture.c_str(), r.width,
                  r.height, output_words(o.output).c_str(), file_size_text(o.output).c_str());
     if (r.width != kCanvasWidth || r.height != kCanvasHeight) {
@@ -252,19 +231,34 @@ int convert_gif(const ConvertOptions& o, std::FILE* report) {
                      "from the top left corner, without stretching\n",
                      r.width, r.height);
     }
-    std::error_code ec;
-    if (!o.framesDir.empty() && !fs::is_directory(path_from_utf8(o.framesDir), ec) &&
-        !fs::create_directories(path_from_utf8(o.framesDir), ec))
-        return report_error("cannot make the folder '" + o.framesDir + "': " + ec.message());
-
-    auto first = std::make_unique<PictureCanvas>();
-    size_t frames = 0;
-    if (const int status = play_gif_frames(data, o.framesDir, *first, frames); status != kExitOk)
-        return status;
-    if (!o.framesDir.empty())
+    if (!o.framesDir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(path_from_utf8(o.framesDir), ec) &&
+            !fs::create_directories(path_from_utf8(o.framesDir), ec))
+            return report_error("cannot make the folder '" + o.framesDir + "': " + ec.message());
+        size_t frames = 0;
+        if (const int status = write_gif_frames(*picture.gif, o.framesDir, frames);
+            status != kExitOk)
+            return status;
         std::fprintf(report, "frames: %zu PNG file%s and %s in %s\n", frames,
                      frames == 1 ? "" : "s", kDelaysName, o.framesDir.c_str());
-    return o.preview.empty() ? kExitOk : write_preview(o, *first, report);
+    }
+    return o.preview.empty() ? kExitOk : write_preview(o, *picture.canvas, report);
+}
+
+// The picture page's sequence up to the preview: the picture checked, then the device's file
+// written; the previews come after, from the same checked picture.
+int convert(const ConvertOptions& o, std::FILE* report) {
+    const CheckedPicture picture = check_picture(o.picture);
+    const ConversionResult& r = picture.result;
+    if (r.kind == PictureKind::kJpeg && r.width != 0 && !r.sampling.empty()) trace_jpeg_header(r);
+    if (!r.ok) return report_error(o.picture + ": " + r.reason());
+    std::string error;
+    const AtomicWriteFn write = [&picture](std::FILE* file, std::string& why) {
+        return write_picture_file(picture, file, why);
+    };
+    if (!write_output(o.output, write, error)) return report_error(o.picture + ": " + error);
+    return picture.gif ? report_gif(o, picture, report) : report_jpeg(o, picture, report);
 }
 
 }  // namespace
@@ -279,16 +273,7 @@ int cmd_convert(const GlobalOptions&, const Args& args) {
           &check_frames_place}) {
         if (const int status = check(o); status != kExitOk) return status;
     }
-    std::FILE* report = report_stream(o.outputs());
-    switch (picture_kind(o.picture)) {
-        case PictureKind::kJpeg:
-            return convert_jpeg(o, report);
-        case PictureKind::kGif:
-            return convert_gif(o, report);
-        case PictureKind::kOther:
-            break;
-    }
-    return report_error(o.picture + ": " + classify_picture(o.picture).reason());
+    return convert(o, report_stream(o.outputs()));
 }
 
 }  // namespace orvelo::cli

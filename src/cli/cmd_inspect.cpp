@@ -66,10 +66,12 @@ std::string process_name(JpegRefusal refusal) {
 
 // The GIF path's own check, the one that convert makes: header and first frame.
 int inspect_gif(const InspectArgs& a) {
-    std::vector<uint8_t> data;
-    const ConversionResult r = read_gif_picture(a.picture, data);
+    const CheckedPicture picture = check_picture(a.picture);
+    const ConversionResult& r = picture.result;
     std::fprintf(g_report, "%s\n", a.picture.c_str());
-    print_field("format:", data.size() >= 6 ? std::string(data.begin(), data.begin() + 6) : "GIF");
+    print_field("format:", picture.gif && picture.gif->size() >= 6
+                               ? std::string(picture.gif->begin(), picture.gif->begin() + 6)
+                               : "GIF");
     if (r.width != 0 || r.height != 0)
         print_field("size:", std::to_string(r.width) + " x " + std::to_string(r.height));
     print_field("result:",

@@ -1,13 +1,15 @@
 // Turns the picture the user opens into the device's picture file "jpg.bin" and keeps the
 // 160 x 128 preview canvas up to date: a JPEG is stretched to 160 x 128 and encoded again, a GIF
-// is copied unchanged and its animation plays on the canvas from a thread of its own.
+// is copied unchanged and its animation plays on the canvas from a thread of its own. One
+// sequence (convert_picture) for every front end.
 //
 // "jpg.bin" is only ever replaced as a whole: a conversion that fails at any step leaves the
-// earlier file, and the canvas, as they were.
+// earlier file, the canvas and a playing animation as they were.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,33 +68,44 @@ public:
     FrameFn m_onFrame;
 };
 
-// What the picture page does with the file the user opens: the name's extension chooses the
-// JPEG path (convert_jpeg_picture) or the GIF path (start_gif_picture); any other name is
-// refused with the reason (`refusal`), and nothing changes.
+// A picture read and checked, nothing written yet and nothing shown: the first step of
+// convert_picture, and all of it that a front end needs to say whether a picture will do.
+struct CheckedPicture {
+    ConversionResult result;
+    // The 160 x 128 picture the preview shows first: the JPEG stretched, or the GIF's first
+    // frame. Null when the picture is refused.
+    std::unique_ptr<PictureCanvas> canvas;
+    // GIF: the file itself, which "jpg.bin" receives unchanged and the animation plays. Null
+    // for a JPEG and for a refused picture.
+    std::shared_ptr<const std::vector<uint8_t>> gif;
+};
+
+// What the picture page, orvelo-cli and every other front end do with the file the user opens,
+// in this order, so that a refused picture or a failed write changes nothing:
+//   1. check_picture: the name's extension chooses the JPEG or the GIF path; the picture is
+//      read and checked (a JPEG decoded and stretched to 160 x 128, a GIF's header and first
+//      frame drawn; at most the 16 MiB a download can carry).
+//   2. `outputPath` ("jpg.bin") is replaced as a whole by write_picture_file.
+//   3. Only then does a running animation stop; the canvas takes the JPEG, or the GIF's
+//      animation starts on a white canvas.
+// Until step 3, "jpg.bin", the canvas and a playing animation stay as they were. The result
+// says why not when !ok (kAnimationFailed: "jpg.bin" holds the GIF but its animation could
+// not start).
 ConversionResult convert_picture(PictureState& page, const std::string& path,
                                  const std::string& outputPath = kPictureFileName);
 
-// The first decision of convert_picture, without reading the picture through: the path the
+// Step 1 of convert_picture. Memory grows with a JPEG's width only, never with its height.
+CheckedPicture check_picture(const std::string& path);
+
+// The first decision of check_picture, without reading the picture through: the path the
 // name chooses (`kind`), a regular file (never waiting on a FIFO), and content of the kind the
 // name says. ok when the picture goes on down its path.
 ConversionResult classify_picture(const std::string& path);
 
-// The whole decision of convert_picture with nothing written and no animation started: ok when
-// convert_picture would convert the picture.
-ConversionResult check_picture(const std::string& path);
-
-// JPEG path: decodes, stretches to 160 x 128 and writes `outputPath` as a baseline JPEG of
-// quality 80; the canvas takes the new picture once the file is written. Stops a running
-// animation first. Memory grows with the picture's width only, never with its height.
-ConversionResult convert_jpeg_picture(PictureState& page, const std::string& path,
-                                      const std::string& outputPath = kPictureFileName);
-
-// GIF path: reads the file, refuses one whose header or first frame the renderer refuses or
-// that is over the 16 MiB a download can carry, copies it byte for byte to `outputPath` and
-// starts its animation. Returns at once; the animation runs until stop_gif_picture, another
-// picture, or g_exitRequested.
-ConversionResult start_gif_picture(PictureState& page, const std::string& path,
-                                   const std::string& outputPath = kPictureFileName);
+// The content of the device's picture file for a checked picture, written into `file`: the
+// canvas as a baseline JPEG of quality 80, or the GIF byte for byte. An AtomicWriteFn, for
+// callers that write it somewhere else than a file of their own (standard output).
+bool write_picture_file(const CheckedPicture& picture, std::FILE* file, std::string& error);
 
 // Asks a running animation to end and waits for its thread. Never call it from m_onFrame.
 void stop_gif_picture(PictureState& page);
@@ -100,11 +113,9 @@ void stop_gif_picture(PictureState& page);
 // The animation thread: plays m_gifData over and over onto the canvas. Returns 0.
 int gif_animation_thread(PictureState& page);
 
-// The JPEG path without the page: the 160 x 128 picture in `canvas`, nothing written.
+// Step 1 in halves, for the window's own sequence until it calls convert_picture; nothing
+// else uses them. The JPEG path's canvas, and the GIF path's file.
 ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas);
-
-// Reads a GIF file and checks its header and first frame: the first half of the GIF path, for
-// callers that play the frames themselves. On failure `refusal` says why and `data` is empty.
 ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data);
 
 }  // namespace orvelo

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -45,10 +44,10 @@ FileType file_type_of(NodeKind node) {
 }
 
 // The JPEG start-of-image marker followed by another marker, or a GIF signature.
-Content sniff(std::FILE* file) {
-    unsigned char head[6] = {};
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    std::rewind(file);
+Content sniff(PictureFile& file) {
+    uint8_t head[6] = {};
+    const unsigned got = file.read(head, sizeof head);
+    file.rewind();
     if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Content::kJpeg;
     if (got >= 6 && std::memcmp(head, "GIF8", 4) == 0 && (head[4] == '7' || head[4] == '9') &&
         head[5] == 'a')
@@ -107,19 +106,56 @@ PictureKind picture_kind(const std::string& path) {
     return PictureKind::kOther;
 }
 
-PictureFile open_picture_file(const std::string& path, PictureKind kind, uint64_t& size,
-                              PictureRefusal& reason) {
-    // Only a regular file is opened: opening a FIFO waits for a writer, and opening some
-    // devices does something.
+PictureFile::PictureFile(const std::string& path, PictureRefusal* why) {
     OpenedFile opened = open_regular_file(path);
     if (opened.file == nullptr) {
-        reason = opened.notRegular ? not_regular(opened.node) : cannot_open(path, opened.error);
-        return nullptr;
+        if (why != nullptr)
+            *why = opened.notRegular ? not_regular(opened.node) : cannot_open(path, opened.error);
+        return;
     }
-    PictureFile file(opened.file);
-    reason = mismatch(path, kind, sniff(file.get()));
-    if (reason.kind != RefusalKind::kNone || kind == PictureKind::kOther) return nullptr;
-    size = opened.size;
+    m_file.reset(opened.file);
+    m_size = opened.size;
+}
+
+unsigned PictureFile::read(uint8_t* buffer, unsigned count) {
+    if (!m_file) return 0;
+    if (buffer != nullptr) {
+        const size_t got = std::fread(buffer, 1, count, m_file.get());
+        m_pos += got;
+        return static_cast<unsigned>(got);
+    }
+    if (m_pos > m_size || m_size - m_pos < count) return 0;
+    // In steps that a 32-bit long holds, as it is on Windows.
+    for (unsigned left = count; left > 0;) {
+        const unsigned step = std::min(left, 1u << 30);
+        if (std::fseek(m_file.get(), static_cast<long>(step), SEEK_CUR) != 0) return 0;
+        left -= step;
+    }
+    m_pos += count;
+    return count;
+}
+
+bool PictureFile::read_all(std::vector<uint8_t>& data, std::string& error) {
+    rewind();
+    data.resize(static_cast<size_t>(m_size));
+    const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), m_file.get());
+    m_pos = got;
+    if (got == data.size() && std::ferror(m_file.get()) == 0) return true;
+    error = std::ferror(m_file.get()) != 0 ? last_error_text() : std::string();
+    data.clear();
+    return false;
+}
+
+void PictureFile::rewind() {
+    if (m_file) std::rewind(m_file.get());
+    m_pos = 0;
+}
+
+PictureFile open_picture_file(const std::string& path, PictureKind kind, PictureRefusal& reason) {
+    PictureFile file(path, &reason);
+    if (!file.is_open()) return file;
+    reason = mismatch(path, kind, sniff(file));
+    if (reason.kind != RefusalKind::kNone || kind == PictureKind::kOther) return PictureFile();
     return file;
 }
 

@@ -78,10 +78,11 @@ TEST(ConvertCommand, JpegBecomesJpgBinInTheCurrentFolderWithAPreview) {
     EXPECT_NE(r.out.find("227 x 149"), std::string::npos) << r.out;
     ASSERT_TRUE(exists(dir.path("jpg.bin")));
 
-    PictureCanvas expected, preview;
-    ASSERT_TRUE(decode_jpeg_to_canvas(picture, expected).ok);
+    PictureCanvas preview;
+    const CheckedPicture expected = check_picture(picture);
+    ASSERT_TRUE(expected.result.ok);
     ASSERT_TRUE(read_png_canvas(dir.path("preview.png"), preview));
-    EXPECT_EQ(preview.pixels, expected.pixels);
+    EXPECT_EQ(preview.pixels, expected.canvas->pixels);
 }
 
 TEST(ConvertCommand, GifIsCopiedAndItsFramesWritten) {
@@ -210,10 +211,11 @@ TEST(ConvertCommand, NamesInOtherScriptsAreReadAndWritten) {
         run_cli(dir, {"convert", "孔雀 Ωmega.jpg", "-o", "图片.bin", "--preview", "预览/预览.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("图片.bin"), std::string::npos) << r.out;
-    PictureCanvas expected, preview;
-    ASSERT_TRUE(decode_jpeg_to_canvas(dir.path("孔雀 Ωmega.jpg"), expected).ok);
+    PictureCanvas preview;
+    const CheckedPicture expected = check_picture(dir.path("孔雀 Ωmega.jpg"));
+    ASSERT_TRUE(expected.result.ok);
     ASSERT_TRUE(read_png_canvas(dir.path("预览/预览.png"), preview));
-    EXPECT_EQ(preview.pixels, expected.pixels);
+    EXPECT_EQ(preview.pixels, expected.canvas->pixels);
     const auto bytes = read_file_bytes(dir.path("图片.bin"));
     ASSERT_GT(bytes.size(), 2u);
     EXPECT_EQ(bytes[0], 0xFF);

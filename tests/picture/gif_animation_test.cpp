@@ -14,6 +14,7 @@
 
 #include "picture/gif/frame_schedule.h"
 #include "picture/gif_builder.h"
+#include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_conversion.h"
 #include "platform/process_flags.h"
 #include "support/temp_dir.h"
@@ -87,7 +88,7 @@ TEST_F(GifAnimationTest, PlaysOverAndOverFromAWhiteCanvasAndCopiesTheFile) {
     const std::vector<uint8_t> bytes = two_frames();
     FrameLog log;
     PictureState page(log.callback());
-    ConversionResult r = start_gif_picture(page, write("a.gif", bytes), out());
+    ConversionResult r = convert_picture(page, write("a.gif", bytes), out());
     ASSERT_TRUE(r.ok) << r.reason();
     EXPECT_EQ(read_file_bytes(out()), bytes);
 
@@ -111,12 +112,12 @@ TEST_F(GifAnimationTest, StopEndsEvenALongDelayAndANewGifStartsOnWhite) {
     FrameLog log;
     PictureState page(log.callback());
     // Ten minutes per frame: stopping must not wait for the delay to run out.
-    ASSERT_TRUE(start_gif_picture(page, write("slow.gif", two_frames(60000)), out()).ok);
+    ASSERT_TRUE(convert_picture(page, write("slow.gif", two_frames(60000)), out()).ok);
     log.wait_for(1);
 
     GifBuilder second;
     second.header(2, 1, kFour).image({1, 0, 1, 1, {2}}).trailer();
-    ASSERT_TRUE(start_gif_picture(page, write("b.gif", second.bytes()), out()).ok);
+    ASSERT_TRUE(convert_picture(page, write("b.gif", second.bytes()), out()).ok);
     std::vector<FrameLog::Entry> frames = log.wait_for(2);
     stop_gif_picture(page);
     ASSERT_GE(frames.size(), 2u);
@@ -129,7 +130,7 @@ TEST_F(GifAnimationTest, EndsWhenTheProgramCloses) {
     FrameLog log;
     PictureState page(log.callback());
     // Delays of 0: within a pass no pause, between passes the idle pause.
-    ASSERT_TRUE(start_gif_picture(page, write("fast.gif", two_frames(0)), out()).ok);
+    ASSERT_TRUE(convert_picture(page, write("fast.gif", two_frames(0)), out()).ok);
     log.wait_for(3);
     g_exitRequested.store(1);
     page.m_pGifThread.join();  // ends by itself
@@ -137,26 +138,41 @@ TEST_F(GifAnimationTest, EndsWhenTheProgramCloses) {
     EXPECT_EQ(page.m_bStopGif.load(), 0u);
 }
 
-TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
-    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-    write("jpg.bin", earlier);
+// A refused picture, or one whose "jpg.bin" cannot be written, changes nothing: not the
+// file, not the canvas, not an animation that plays. Every case from both states: a JPEG
+// shown, and a GIF playing.
+TEST_F(GifAnimationTest, RefusedPicturesChangeNothing) {
+    const std::string photo = testdata_path("jpeg/baseline/peacock_420_100x75.jpg");
+    std::vector<uint8_t> damaged = read_file_bytes(photo);
+    damaged.resize(damaged.size() / 2);
     GifBuilder empty;
     empty.header(2, 1, kFour).trailer();
-    const std::string notGif = write("not.gif", {'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5, 6, 7});
-    const std::string jpegNamedGif =
-        write("photo.gif", read_file_bytes(testdata_path("jpeg/baseline/peacock_444_100x75.jpg")));
     fs::create_directories(m_dir / "folder.gif");
 
     struct Case {
-        std::string name, path, output;
+        std::string name, path, output, words;
     };
     std::vector<Case> cases = {
-        {"not a GIF", notGif, out()},
-        {"no frame that can be drawn", write("empty.gif", empty.bytes()), out()},
-        {"missing", path("missing.gif"), out()},
-        {"folder that does not exist", write("ok.gif", two_frames()), path("missing/jpg.bin")},
-        {"a JPEG named .gif", jpegNamedGif, out()},
-        {"a folder", path("folder.gif"), out()},
+        {"a damaged JPEG", write("damaged.jpg", damaged), out(),
+         std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::Truncated))},
+        {"a progressive JPEG", testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg"), out(),
+         std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
+        {"text named .jpg", write("text.jpg", {'t', 'e', 'x', 't'}), out(),
+         std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::NotJpeg))},
+        {"a GIF named .jpg", write("gif.jpg", two_frames()), out(), "holds a GIF"},
+        {"a missing JPEG", path("missing.jpg"), out(), no_such_file_words()},
+        {"a JPEG to a folder that does not exist", photo, path("missing/jpg.bin"),
+         "does not exist"},
+        {"not a GIF", write("not.gif", {'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5, 6, 7}), out(), ""},
+        {"a GIF without a frame that can be drawn", write("empty.gif", empty.bytes()), out(),
+         "no frame"},
+        {"a missing GIF", path("missing.gif"), out(), no_such_file_words()},
+        {"a GIF to a folder that does not exist", write("ok.gif", two_frames()),
+         path("missing/jpg.bin"), "does not exist"},
+        {"a JPEG named .gif", write("photo.gif", read_file_bytes(photo)), out(), "holds a JPEG"},
+        {"a folder", path("folder.gif"), out(), "folder"},
+        {"a name the device does not take", write("photo.png", read_file_bytes(photo)), out(),
+         ".png"},
     };
 #if ORVELO_POSIX  // FIFOs and modes
     const std::string unreadable = write("locked.gif", two_frames());
@@ -165,19 +181,39 @@ TEST_F(GifAnimationTest, RefusedPicturesLeaveTheEarlierFileWhole) {
     fs::permissions(m_dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     const std::string fifo = path("pipe.gif");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    cases.push_back({"a FIFO", fifo, out()});
+    cases.push_back({"a FIFO", fifo, out(), "FIFO"});
     if (::geteuid() != 0) {  // root reads and writes anything
-        cases.push_back({"unreadable", unreadable, out()});
-        cases.push_back({"unwritable folder", write("ok.gif", two_frames()), path("ro/jpg.bin")});
+        cases.push_back({"an unreadable GIF", unreadable, out(), "Permission"});
+        cases.push_back({"a GIF to an unwritable folder", write("ok.gif", two_frames()),
+                         path("ro/jpg.bin"), "Permission"});
+        cases.push_back(
+            {"a JPEG to an unwritable folder", photo, path("ro/jpg.bin"), "Permission"});
     }
 #endif
-    PictureState page;
-    for (const Case& c : cases) {
-        ConversionResult r = start_gif_picture(page, c.path, c.output);
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_FALSE(r.reason().empty()) << c.name;
-        EXPECT_FALSE(page.m_pGifThread.joinable()) << c.name;
-        EXPECT_EQ(read_file_bytes(out()), earlier) << c.name;
+    for (const bool playing : {false, true}) {
+        FrameLog log;
+        PictureState page(log.callback());
+        const std::string shown = playing ? write("playing.gif", two_frames()) : photo;
+        ASSERT_TRUE(convert_picture(page, shown, out()).ok);
+        const std::vector<uint8_t> earlier = read_file_bytes(out());
+        const PictureCanvas before = page.snapshot();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (playing ? ", a GIF playing" : ", a JPEG shown"));
+            const size_t framesBefore = log.count();
+            const ConversionResult r = convert_picture(page, c.path, c.output);
+            EXPECT_FALSE(r.ok);
+            EXPECT_FALSE(r.reason().empty());
+            EXPECT_NE(r.reason().find(c.words), std::string::npos) << r.reason();
+            EXPECT_EQ(read_file_bytes(out()), earlier);
+            EXPECT_EQ(page.m_pGifThread.joinable(), playing);
+            if (playing) {
+                EXPECT_GE(log.wait_for(framesBefore + 2).size(), framesBefore + 2)
+                    << "the animation plays on";
+                EXPECT_EQ(page.snapshot().at(0, 0) & 0xFFFFFF, 0xFF0000u);
+            } else {
+                EXPECT_EQ(page.snapshot().pixels, before.pixels);
+            }
+        }
     }
 #if ORVELO_POSIX
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "ro"), fs::directory_iterator()), 0)
@@ -189,13 +225,13 @@ TEST_F(GifAnimationTest, OpeningAJpegStopsTheAnimationAndStaysInTheCanvas) {
     GifBuilder gif;
     gif.header(2, 1, {0xFF0000, 0x00FF00}).graphic_control(1).image({0, 0, 2, 1, {0, 1}}).trailer();
     PictureState page;
-    ASSERT_TRUE(start_gif_picture(page, write("a.gif", gif.bytes()), out()).ok);
+    ASSERT_TRUE(convert_picture(page, write("a.gif", gif.bytes()), out()).ok);
     const std::string picture = testdata_path("jpeg/baseline/peacock_444_100x75.jpg");
-    ASSERT_TRUE(convert_jpeg_picture(page, picture, out()).ok);
+    ASSERT_TRUE(convert_picture(page, picture, out()).ok);
     EXPECT_FALSE(page.m_pGifThread.joinable());
-    PictureCanvas expected;
-    ASSERT_TRUE(decode_jpeg_to_canvas(picture, expected).ok);
-    EXPECT_EQ(page.snapshot().pixels, expected.pixels);
+    const CheckedPicture expected = check_picture(picture);
+    ASSERT_TRUE(expected.result.ok);
+    EXPECT_EQ(page.snapshot().pixels, expected.canvas->pixels);
 }
 
 // The picture page's one decision, shared with orvelo-cli's convert and inspect: the name
@@ -239,7 +275,7 @@ TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
         const std::string path = this->path(c.name);
         if (!c.source.empty()) write(c.name, read_file_bytes(c.source));
         const ConversionResult classified = classify_picture(path);
-        const ConversionResult checked = check_picture(path);
+        const ConversionResult checked = check_picture(path).result;
         EXPECT_EQ(picture_kind(path), c.kind) << c.name;
         EXPECT_EQ(classified.kind, c.kind) << c.name;
         EXPECT_EQ(checked.ok, c.ok) << c.name << ": " << checked.reason();
@@ -262,16 +298,16 @@ TEST_F(GifAnimationTest, TheOnlySizeLimitIsTheDownloadsThreeByteLength) {
     gif.header(65535, 65535, kFour).image({0, 0, 1, 1, {0}}).trailer();
     std::vector<uint8_t> bytes = gif.bytes();
     bytes.resize(0xFFFFFF, 0);  // anything after the trailer is passed over
-    std::vector<uint8_t> data;
-    ConversionResult r = read_gif_picture(write("largest.gif", bytes), data);
-    EXPECT_TRUE(r.ok) << r.reason();
-    EXPECT_EQ(r.width, 65535);
-    EXPECT_EQ(data.size(), 0xFFFFFFu);
+    CheckedPicture picture = check_picture(write("largest.gif", bytes));
+    ASSERT_TRUE(picture.result.ok) << picture.result.reason();
+    EXPECT_EQ(picture.result.width, 65535);
+    EXPECT_EQ(picture.gif->size(), 0xFFFFFFu);
     bytes.push_back(0);
-    r = read_gif_picture(write("too-large.gif", bytes), data);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.reason().find("at most 16777215 bytes"), std::string::npos) << r.reason();
-    EXPECT_TRUE(data.empty());
+    picture = check_picture(write("too-large.gif", bytes));
+    EXPECT_FALSE(picture.result.ok);
+    EXPECT_NE(picture.result.reason().find("at most 16777215 bytes"), std::string::npos)
+        << picture.result.reason();
+    EXPECT_EQ(picture.gif, nullptr);
 }
 
 namespace {

@@ -195,10 +195,9 @@ TEST_F(JpegConversionTest, PictureOfTheDeviceSizeKeepsItsDecodedPixels) {
     JpegPicture decoded = jpeg_decode_file(file, 0, openFailed);
     ASSERT_EQ(decoded.result, DEC_OK);
 
-    PictureCanvas canvas;
-    ConversionResult r = decode_jpeg_to_canvas(file, canvas);
-    ASSERT_TRUE(r.ok) << r.reason();
-    EXPECT_EQ(canvas_rgb(canvas), decoded.rgb);
+    const CheckedPicture checked = check_picture(file);
+    ASSERT_TRUE(checked.result.ok) << checked.result.reason();
+    EXPECT_EQ(canvas_rgb(*checked.canvas), decoded.rgb);
 }
 
 // The banded conversion against the whole-picture method on real pictures and on the largest
@@ -234,11 +233,10 @@ TEST_F(JpegConversionTest, CanvasEqualsTheWholePictureMethod) {
         bool openFailed = false;
         JpegPicture decoded = jpeg_decode_file(file, 0, openFailed);
         ASSERT_EQ(decoded.result, DEC_OK);
-        PictureCanvas canvas;
-        ConversionResult r = decode_jpeg_to_canvas(file, canvas);
-        ASSERT_TRUE(r.ok) << r.reason();
-        EXPECT_EQ(r.width, decoded.width);
-        EXPECT_EQ(canvas.pixels,
+        const CheckedPicture checked = check_picture(file);
+        ASSERT_TRUE(checked.result.ok) << checked.result.reason();
+        EXPECT_EQ(checked.result.width, decoded.width);
+        EXPECT_EQ(checked.canvas->pixels,
                   whole_picture_canvas(decoded.rgb, decoded.width, decoded.height).pixels);
     }
 }
@@ -257,10 +255,9 @@ TEST_F(JpegConversionTest, CanvasIsCloseToLibjpegTurbosDecode) {
         const std::string file = testdata_path(std::string("jpeg/baseline/") + name);
         LibjpegPicture ref = libjpeg_decode_file(file);
         ASSERT_TRUE(ref.ok) << name;
-        PictureCanvas canvas;
-        ConversionResult r = decode_jpeg_to_canvas(file, canvas);
-        ASSERT_TRUE(r.ok) << name << ": " << r.reason();
-        const double p = psnr(canvas_rgb(canvas),
+        const CheckedPicture checked = check_picture(file);
+        ASSERT_TRUE(checked.result.ok) << name << ": " << checked.result.reason();
+        const double p = psnr(canvas_rgb(*checked.canvas),
                               canvas_rgb(whole_picture_canvas(ref.rgb, ref.width, ref.height)));
         std::printf("  %-45s PSNR %.2f dB\n", name, p);
         worst = std::min(worst, p);
@@ -296,14 +293,15 @@ TEST_F(JpegConversionTest, WritesTheDevicesBaselineJpegAndUpdatesTheCanvas) {
     PictureState page;
     const std::string out = m_dir.path("jpg.bin");
     const std::string picture = testdata_path("jpeg/baseline/ijg_testorig_420_227x149.jpg");
-    ConversionResult r = convert_jpeg_picture(page, picture, out);
+    ConversionResult r = convert_picture(page, picture, out);
     ASSERT_TRUE(r.ok) << r.reason();
     EXPECT_EQ(r.width, 227);
     EXPECT_EQ(r.height, 149);
     EXPECT_EQ(r.sampling, "4:2:0");
 
-    PictureCanvas expected;
-    ASSERT_TRUE(decode_jpeg_to_canvas(picture, expected).ok);
+    const CheckedPicture checked = check_picture(picture);
+    ASSERT_TRUE(checked.result.ok);
+    const PictureCanvas& expected = *checked.canvas;
     EXPECT_EQ(page.snapshot().pixels, expected.pixels);
 
     const std::vector<uint8_t> bytes = read_file_bytes(out);
@@ -338,49 +336,6 @@ TEST_F(JpegConversionTest, EncoderErrorComesBackInWords) {
     EXPECT_NE(error.find("write"), std::string::npos) << error;
 }
 
-// Every failure leaves "jpg.bin" and the canvas exactly as they were.
-TEST_F(JpegConversionTest, FailedConversionsLeaveTheEarlierFileAndCanvas) {
-    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-    const std::string out = m_dir.write("jpg.bin", earlier);
-    const std::string good = testdata_path("jpeg/baseline/peacock_420_100x75.jpg");
-    std::vector<uint8_t> damaged = read_file_bytes(good);
-    damaged.resize(damaged.size() / 2);
-
-    struct Case {
-        std::string name, picture, output, reason;
-    };
-    std::vector<Case> cases = {
-        {"damaged", m_dir.write("damaged.jpg", damaged), out,
-         std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::Truncated))},
-        {"progressive", testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg"), out,
-         std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
-        {"not a JPEG", testdata_path("gif/valid/giflib_treescap_87a_40x40.gif"), out, ""},
-        {"missing", m_dir.path("missing.jpg"), out, no_such_file_words()},
-        {"folder that does not exist", good, m_dir.path("missing/jpg.bin"), "does not exist"},
-    };
-#if ORVELO_POSIX  // modes, and root writes anywhere
-    fs::create_directories(m_dir.path("ro"));
-    fs::permissions(m_dir.path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::geteuid() != 0)
-        cases.push_back({"unwritable folder", good, m_dir.path("ro/jpg.bin"), "Permission"});
-#endif
-
-    PictureState page;
-    ASSERT_TRUE(convert_jpeg_picture(page, good, out + ".first").ok);
-    const PictureCanvas before = page.snapshot();
-    for (const Case& c : cases) {
-        ConversionResult r = convert_jpeg_picture(page, c.picture, c.output);
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_NE(r.reason().find(c.reason), std::string::npos) << c.name << ": " << r.reason();
-        EXPECT_FALSE(r.reason().empty()) << c.name;
-        EXPECT_EQ(read_file_bytes(out), earlier) << c.name;
-        EXPECT_EQ(page.snapshot().pixels, before.pixels) << c.name;
-    }
-#if ORVELO_POSIX
-    EXPECT_TRUE(fs::is_empty(m_dir.path("ro"))) << "no temporary file is left behind";
-#endif
-}
-
 #if ORVELO_POSIX  // modes, root and file size limits
 // A libjpeg error while "jpg.bin" is written (here: the file size limit, as on a full disk).
 TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
@@ -394,7 +349,7 @@ TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     PictureState page;
     ConversionResult r =
-        convert_jpeg_picture(page, testdata_path("jpeg/baseline/peacock_444_100x75.jpg"), out);
+        convert_picture(page, testdata_path("jpeg/baseline/peacock_444_100x75.jpg"), out);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 

@@ -204,7 +204,7 @@ TEST(PictureRefusalWords, RealRefusalsInBothLanguages) {
          "GIF"},
     };
     for (const auto& c : cases) {
-        const ConversionResult r = check_picture(c.picture);
+        const ConversionResult r = check_picture(c.picture).result;
         EXPECT_FALSE(r.ok) << c.name;
         const std::string english = refusal_words(r.refusal, Language::kEnglish);
         const std::string chinese = refusal_words(r.refusal, Language::kChinese);

@@ -1,17 +1,14 @@
-// The GIF path: the copy to "jpg.bin" and the animation thread.
+// The GIF path: its check, and the animation thread.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
+#include "picture/conversion_steps.h"
 #include "picture/gif/frame_schedule.h"
 #include "picture/gif/gif_renderer.h"
-#include "picture/picture_conversion.h"
 #include "picture/picture_file.h"
-#include "platform/file/atomic_file.h"
 #include "platform/process_flags.h"
 
 namespace orvelo {
@@ -41,20 +38,18 @@ void sleep_until_unless_stopped(const PictureState& page, FrameClock::time_point
 }
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& data, PictureRefusal& reason) {
-    uint64_t size = 0;
-    PictureFile f = open_picture_file(path, PictureKind::kGif, size, reason);
-    if (!f) return false;
-    if (size > kLargestPicture) {
+    PictureFile f = open_picture_file(path, PictureKind::kGif, reason);
+    if (!f.is_open()) return false;
+    if (f.size() > kLargestPicture) {
         reason.kind = RefusalKind::kTooLarge;
-        reason.number = size;
+        reason.number = f.size();
         return false;
     }
-    data.resize(static_cast<size_t>(size));
-    const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
-    if (got != data.size() || std::ferror(f.get()) != 0) {
+    std::string error;
+    if (!f.read_all(data, error)) {
         reason.kind = RefusalKind::kCannotRead;
         reason.file = path;
-        reason.system = std::ferror(f.get()) != 0 ? std::strerror(errno) : "";
+        reason.system = error;
         return false;
     }
     return true;
@@ -93,56 +88,47 @@ long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint
 
 }  // namespace
 
-ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data) {
-    ConversionResult result;
+CheckedPicture check_gif_picture(const std::string& path) {
+    CheckedPicture picture;
+    ConversionResult& result = picture.result;
     result.kind = PictureKind::kGif;
-    data.clear();
-    if (!read_whole_file(path, data, result.refusal)) return result;
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    if (!read_whole_file(path, *data, result.refusal)) return picture;
     auto probe = std::make_unique<GifRenderer>();
-    const int header = probe->read_header(data.data(), data.size());
+    const int header = probe->read_header(data->data(), data->size());
     result.width = probe->screen_width();
     result.height = probe->screen_height();
     if (header != 0) {
         result.refusal.kind = RefusalKind::kGifHeader;
-        data.clear();
-        return result;
+        return picture;
     }
     // A file whose first frame cannot be drawn would show nothing on the device either; it
     // must not replace the picture that "jpg.bin" holds now.
-    auto scratch = std::make_unique<PictureCanvas>();
-    probe->set_canvas(scratch.get());
+    auto first = std::make_unique<PictureCanvas>();
+    probe->set_canvas(first.get());
     uint16_t delay = 0;
     if (probe->next_frame(0, 0, delay) != 0) {
         result.refusal.kind = RefusalKind::kGifNoFrame;
-        data.clear();
-        return result;
+        return picture;
     }
+    picture.canvas = std::move(first);
+    picture.gif = std::move(data);
     result.ok = true;
-    return result;
+    return picture;
 }
 
-ConversionResult start_gif_picture(PictureState& page, const std::string& path,
-                                   const std::string& outputPath) {
-    stop_gif_picture(page);
-    auto data = std::make_shared<std::vector<uint8_t>>();
-    ConversionResult result = read_gif_picture(path, *data);
-    if (!result.ok) return result;
-    if (!replace_file_atomically(outputPath, data->data(), data->size(), result.refusal.output)) {
-        result.ok = false;
-        result.refusal.kind = RefusalKind::kCannotWrite;
-        return result;
-    }
+bool start_gif_animation(PictureState& page, const CheckedPicture& picture, const std::string& path,
+                         PictureRefusal& why) {
     page.m_strGifPath = path;
-    page.m_gifData = std::move(data);
+    page.m_gifData = picture.gif;
     try {
         page.m_pGifThread = std::thread([&page] { gif_animation_thread(page); });
     } catch (const std::system_error& e) {
-        // "jpg.bin" is already the GIF; only the preview cannot play.
-        result.ok = false;
-        result.refusal.kind = RefusalKind::kAnimationFailed;
-        result.refusal.system = e.what();
+        why.kind = RefusalKind::kAnimationFailed;
+        why.system = e.what();
+        return false;
     }
-    return result;
+    return true;
 }
 
 void stop_gif_picture(PictureState& page) {

@@ -1,10 +1,11 @@
 #include "picture/jpeg/jpeg_picture.h"
-#include "platform/file/file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "picture/picture_file.h"
 
 namespace orvelo {
 
@@ -27,32 +28,8 @@ unsigned memory_read(void* input, uint8_t* buffer, unsigned count) {
     return jpeg_memory_read(*static_cast<JpegMemoryInput*>(input), buffer, count);
 }
 
-struct FileInput {
-    std::FILE* file;
-    long size;
-};
-
 unsigned file_read(void* input, uint8_t* buffer, unsigned count) {
-    auto& in = *static_cast<FileInput*>(input);
-    if (buffer != nullptr) return unsigned(std::fread(buffer, 1, count, in.file));
-    // A skip past the end is a short input, not a seek into nothing.
-    const long pos = std::ftell(in.file);
-    if (pos < 0 || in.size - pos < long(count)) return 0;
-    return std::fseek(in.file, long(count), SEEK_CUR) == 0 ? count : 0;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-FileHandle open_file(const std::string& path, long& size) {
-    FileHandle f(orvelo::open_file(path, "rb"));
-    if (!f) return f;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0 || (size = std::ftell(f.get())) < 0 ||
-        std::fseek(f.get(), 0, SEEK_SET) != 0)
-        f.reset();
-    return f;
+    return static_cast<PictureFile*>(input)->read(buffer, count);
 }
 
 // The sampling a refused frame declares: its usual name where it has one, else the factors.
@@ -157,14 +134,6 @@ int context_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& rect) {
     return 1;
 }
 
-JpegHeaderInfo read_header_with(DecodeContext& ctx) {
-    auto pool = std::make_unique<uint8_t[]>(kJpegPoolSize);
-    JpegDecoder d;
-    const JpegResult r =
-        jpeg_decoder_parse_headers(&d, context_read, pool.get(), kJpegPoolSize, &ctx);
-    return header_info(d, r);
-}
-
 JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
     JpegPicture picture;
     ctx.picture = &picture;
@@ -189,46 +158,26 @@ JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
 
 }  // namespace
 
-JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size) {
-    JpegMemoryInput in{data, size, 0};
-    DecodeContext ctx{memory_read, &in, nullptr, true, nullptr};
-    return read_header_with(ctx);
-}
-
 JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale) {
     JpegMemoryInput in{data, size, 0};
     DecodeContext ctx{memory_read, &in, nullptr, true, nullptr};
     return decode_with(ctx, scale);
 }
 
-JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed) {
-    FileInput in{nullptr, 0};
-    FileHandle f = open_file(path, in.size);
-    openFailed = !f;
-    if (!f) return {};
-    in.file = f.get();
-    DecodeContext ctx{file_read, &in, nullptr, false, nullptr};
-    return read_header_with(ctx);
-}
-
 JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed,
                              bool keepPixels) {
-    FileInput in{nullptr, 0};
-    FileHandle f = open_file(path, in.size);
-    openFailed = !f;
-    if (!f) return {};
-    in.file = f.get();
+    PictureFile in(path);
+    openFailed = !in.is_open();
+    if (openFailed) return {};
     DecodeContext ctx{file_read, &in, nullptr, keepPixels, nullptr};
     return decode_with(ctx, scale);
 }
 
 JpegPicture jpeg_decode_file_to_ppm(const std::string& path, std::FILE* out, bool& openFailed,
                                     std::string& writeError) {
-    FileInput in{nullptr, 0};
-    FileHandle f = open_file(path, in.size);
-    openFailed = !f;
-    if (!f) return {};
-    in.file = f.get();
+    PictureFile in(path);
+    openFailed = !in.is_open();
+    if (openFailed) return {};
     PpmStream ppm{out, writeError, {}};
     DecodeContext ctx{file_read, &in, nullptr, false, &ppm};
     return decode_with(ctx, 0);

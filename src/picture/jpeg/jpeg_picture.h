@@ -47,12 +47,11 @@ struct JpegPicture {
     uint32_t rowsDecoded = 0;  // rows below this may be partly or wholly missing
 };
 
-// Reads a JPEG from memory or from a file.
-JpegHeaderInfo jpeg_read_header(const uint8_t* data, size_t size);
+// Decodes a JPEG from memory or from a file.
 JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale);
-// `openFailed` is set when the file cannot be opened; the result is then meaningless. Without
-// `keepPixels` the picture is decoded to check it, and `rgb` stays empty.
-JpegHeaderInfo jpeg_read_header_file(const std::string& path, bool& openFailed);
+// `openFailed` is set when the file cannot be opened (or is no regular file, see
+// picture_file.h); the result is then meaningless. Without `keepPixels` the picture is decoded
+// to check it, and `rgb` stays empty.
 JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed,
                              bool keepPixels = true);
 

@@ -1,0 +1,23 @@
+// The steps of convert_picture that belong to one path each, for picture_conversion.cpp.
+#pragma once
+
+#include <string>
+
+#include "picture/picture_conversion.h"
+
+namespace orvelo {
+
+// The JPEG path's check: decoded at full size and stretched to 160 x 128 band by band
+// (jpeg_canvas.cpp).
+CheckedPicture check_jpeg_picture(const std::string& path);
+
+// The GIF path's check: the whole file read, its header and first frame drawn
+// (gif/gif_animation.cpp).
+CheckedPicture check_gif_picture(const std::string& path);
+
+// Starts the animation of a checked GIF once the earlier one has ended; false, with `why`
+// filled, when its thread cannot start.
+bool start_gif_animation(PictureState& page, const CheckedPicture& picture, const std::string& path,
+                         PictureRefusal& why);
+
+}  // namespace orvelo
