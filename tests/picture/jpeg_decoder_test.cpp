@@ -148,8 +148,9 @@ TEST(JpegDamagedFiles, EndWithACodeAndBoundedMemory) {
         const auto* c = std::find_if(std::begin(cases), std::end(cases),
                                      [&](const ExpectedResult& e) { return path == e.file; });
         ASSERT_NE(c, std::end(cases)) << "no expected code for " << path;
-        const Bytes bytes = file(path);
-        const JpegPicture p = jpeg_decode_memory(bytes.data(), bytes.size(), 0);
+        bool openFailed = true;
+        const JpegPicture p = jpeg_decode_file(testdata_path(path), 0, openFailed);
+        ASSERT_FALSE(openFailed) << path;
         EXPECT_EQ(p.result, c->result) << path;
         EXPECT_EQ(p.refusal, c->refusal) << path;
         if (expect == "error") {
@@ -159,8 +160,9 @@ TEST(JpegDamagedFiles, EndWithACodeAndBoundedMemory) {
         EXPECT_LE(p.rgb.capacity(), 2 * (rowsArrived + 16) * p.width * 3) << path;
     }
     // The truncated picture delivers its first MCU row before the data runs out.
-    const Bytes cut = file("jpeg/corrupt/trunc_1024_of_2305_420.jpg");
-    const JpegPicture p = jpeg_decode_memory(cut.data(), cut.size(), 0);
+    bool openFailed = true;
+    const JpegPicture p =
+        jpeg_decode_file(testdata_path("jpeg/corrupt/trunc_1024_of_2305_420.jpg"), 0, openFailed);
     EXPECT_EQ(p.rowsDecoded, 16u);
     EXPECT_LT(p.rgb.size(), size_t(100) * 75 * 3);
 }

@@ -24,10 +24,6 @@ unsigned jpeg_memory_read(JpegMemoryInput& in, uint8_t* buffer, unsigned count) 
 
 namespace {
 
-unsigned memory_read(void* input, uint8_t* buffer, unsigned count) {
-    return jpeg_memory_read(*static_cast<JpegMemoryInput*>(input), buffer, count);
-}
-
 unsigned file_read(void* input, uint8_t* buffer, unsigned count) {
     return static_cast<PictureFile*>(input)->read(buffer, count);
 }
@@ -157,12 +153,6 @@ JpegPicture decode_with(DecodeContext& ctx, uint8_t scale) {
 }
 
 }  // namespace
-
-JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale) {
-    JpegMemoryInput in{data, size, 0};
-    DecodeContext ctx{memory_read, &in, nullptr, true, nullptr};
-    return decode_with(ctx, scale);
-}
 
 JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed,
                              bool keepPixels) {

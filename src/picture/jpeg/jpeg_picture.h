@@ -47,11 +47,9 @@ struct JpegPicture {
     uint32_t rowsDecoded = 0;  // rows below this may be partly or wholly missing
 };
 
-// Decodes a JPEG from memory or from a file.
-JpegPicture jpeg_decode_memory(const uint8_t* data, size_t size, uint8_t scale);
-// `openFailed` is set when the file cannot be opened (or is no regular file, see
-// picture_file.h); the result is then meaningless. Without `keepPixels` the picture is decoded
-// to check it, and `rgb` stays empty.
+// Decodes the JPEG file at `path`. `openFailed` is set when the file cannot be opened (or is no
+// regular file, see picture_file.h); the result is then meaningless. Without `keepPixels` the
+// picture is decoded to check it, and `rgb` stays empty.
 JpegPicture jpeg_decode_file(const std::string& path, uint8_t scale, bool& openFailed,
                              bool keepPixels = true);
 
