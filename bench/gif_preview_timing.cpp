@@ -14,9 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +23,7 @@
 #include "gui/picture_page.h"
 #include "gui/picture_preview.h"
 #include "picture/gif/gif_renderer.h"
+#include "support/test_files.h"
 
 using namespace orvelo;
 
@@ -138,12 +137,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
-    const std::string gif = argc > 2 ? argv[2]
-                                     : std::string(ORVELO_TESTDATA) +
-                                           "/gif/valid/wuffs_gifplayer_muybridge_380_frames.gif";
-    std::ifstream in(gif, std::ios::binary);
-    const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
+    const std::string gif =
+        argc > 2
+            ? argv[2]
+            : orvelo::test::testdata_path("gif/valid/wuffs_gifplayer_muybridge_380_frames.gif");
+    const std::vector<uint8_t> data = orvelo::test::read_file_bytes(gif);
     std::vector<uint64_t> hashes;
     std::vector<int> delays;
     render_pass(data, hashes, delays);

@@ -11,26 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/jpeg/jpeg_picture.h"
+#include "support/test_files.h"
 
 namespace {
 
 const std::string kPicture =
-    std::string(ORVELO_TESTDATA) + "/jpeg/baseline/large/phone_12mp_4032x3024_420.jpg";
+    orvelo::test::testdata_path("jpeg/baseline/large/phone_12mp_4032x3024_420.jpg");
 
 const std::vector<uint8_t>& picture_bytes() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::ifstream in(kPicture, std::ios::binary);
-        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-    }();
+    static const std::vector<uint8_t> bytes = orvelo::test::read_file_bytes(kPicture);
     return bytes;
 }
 

@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,18 +22,15 @@
 #include "picture/jpeg/jpeg_encoder.h"
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/picture_conversion.h"
+#include "support/test_files.h"
 
 namespace {
 
-const std::string kPhoto =
-    std::string(ORVELO_TESTDATA) + "/jpeg/baseline/large/phone_12mp_4032x3024_420.jpg";
-const std::string kAnimation =
-    std::string(ORVELO_TESTDATA) + "/gif/valid/wuffs_gifplayer_muybridge_380_frames.gif";
+using orvelo::test::read_file_bytes;
+using orvelo::test::testdata_path;
 
-std::vector<uint8_t> read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::string kPhoto = testdata_path("jpeg/baseline/large/phone_12mp_4032x3024_420.jpg");
+const std::string kAnimation = testdata_path("gif/valid/wuffs_gifplayer_muybridge_380_frames.gif");
 
 // The conversion's check and write steps, into a sink instead of "jpg.bin".
 void Convert12MP(benchmark::State& state) {
@@ -75,7 +70,7 @@ int discard(orvelo::JpegDecoder*, const uint8_t* pixels, const orvelo::JpegRect&
 }
 
 void DecoderOnly12MP(benchmark::State& state) {
-    const std::vector<uint8_t> bytes = read_all(kPhoto);
+    const std::vector<uint8_t> bytes = read_file_bytes(kPhoto);
     auto pool = std::make_unique<uint8_t[]>(orvelo::kJpegPoolSize);
     for (auto _ : state) {
         MemorySource source{&bytes, 0};
@@ -117,7 +112,7 @@ void LibjpegTurboDecode(benchmark::State& state) {
 BENCHMARK(LibjpegTurboDecode)->Unit(benchmark::kMillisecond);
 
 void GifAllFrames(benchmark::State& state) {
-    const std::vector<uint8_t> data = read_all(kAnimation);
+    const std::vector<uint8_t> data = read_file_bytes(kAnimation);
     auto renderer = std::make_unique<orvelo::GifRenderer>();
     auto canvas = std::make_unique<orvelo::PictureCanvas>();
     renderer->set_canvas(canvas.get());
@@ -148,7 +143,7 @@ int read_memory(GifFileType* gif, GifByteType* out, int n) {
 }
 
 void GiflibSlurp(benchmark::State& state) {
-    const std::vector<uint8_t> data = read_all(kAnimation);
+    const std::vector<uint8_t> data = read_file_bytes(kAnimation);
     int frames = 0;
     for (auto _ : state) {
         MemoryInput in{&data, 0};
