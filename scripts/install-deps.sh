@@ -18,6 +18,8 @@ packages=(
   # with version 14.
   clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  # Qt's own dialogs in Chinese for --chinese
+  qt6-translations-l10n
   fonts-noto-cjk
   xvfb xauth at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
   # The Windows cross-build and its tests under Wine; dpkg-dev unpacks the Debian sources of

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "app/status_texts.h"
+#include "app/texts/status_texts.h"
 #include "app/utf16.h"
 #include "link/hid_link.h"
 #include "link/port_discovery.h"
@@ -149,7 +149,9 @@ int CorveloHub::OpenSerialPort(const std::string& path) {
     } else {
         opened = 0;
         m_view.SetPaneText(kStatusPaneLink, text(Text::PortError));
-        m_view.ShowMessage(text(Text::PortError));
+        // The box has room for why, which pane 0 has not.
+        const std::string why = SerialErrorText();
+        m_view.ShowMessage(why.empty() ? text(Text::PortError) : text(Text::PortErrorBecause, why));
     }
     LinkChanged();
     return opened;
@@ -165,6 +167,7 @@ void CorveloHub::CloseSerialPort() {
 
 void CorveloHub::QueueTransfer(uint8_t kind, const std::string& path, uint8_t slot) {
     m_transfer.Queue(kind, path, slot);
+    m_view.OnTransferQueued(kind);
 }
 
 void CorveloHub::CommandSent(uint8_t command, bool sent) {

@@ -52,7 +52,7 @@ public:
 
     // The texts, exactly as the window shows them: pane 0 (kStatusPaneLink) is the link,
     // pane 2 (kStatusPaneTransfer) the transfer; the progress bar runs 0 to 100; the message
-    // box has an OK button. Texts follow g_isChinese at the moment they are set.
+    // box has an OK button (a port that failed to open: "port error" with the system's reason). Texts follow g_isChinese at the moment they are set.
     virtual void SetPaneText(int pane, const std::string& text) = 0;
     virtual void SetProgress(int position) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
@@ -60,6 +60,9 @@ public:
     // What happened, for front ends that decide by it (exit status, dialogs, tests). Never
     // search the texts for this. The defaults ignore the event.
 
+    // A download was asked for and handed to the worker: its kind (kTransferFirmware /
+    // kTransferPicture). OnTransferEnded follows once the worker has served it.
+    virtual void OnTransferQueued(uint8_t kind) { (void)kind; }
     // A download ended: its kind (kTransferFirmware / kTransferPicture), the result byte of
     // the progress word (0 success) and how it came about (the device's answer, or why the
     // host gave up). Exactly one per queued request that the worker served.

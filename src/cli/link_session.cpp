@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/status_texts.h"
+#include "app/texts/status_texts.h"
 #include "link/hid_link.h"
 #include "platform/event.h"
 #include "platform/file/file.h"

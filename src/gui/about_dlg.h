@@ -1,4 +1,4 @@
-// The About box: icon 128, the version line and OK, laid out from its template.
+// The About box: icon 128, the version line, the licence and OK, laid out from its template.
 #pragma once
 
 #include <QDialog>

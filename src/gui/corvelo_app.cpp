@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "gui/corvelo_dlg.h"
+#include "gui/qt_translations.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "gui/termination_watch.h"
 #include "platform/hid/hid_backend.h"
@@ -70,6 +71,7 @@ int CorveloApp::InitInstance() {
     QApplication::setDesktopFileName(QStringLiteral(ORVELO_APP_ID));
     // The window decides when the program ends: only after its shutdown steps.
     QApplication::setQuitOnLastWindowClosed(false);
+    install_qt_translations(m_options.chinese);
 
     QtUiDispatcher dispatcher;
     std::unique_ptr<sim::SimulatedDevice> simulator;

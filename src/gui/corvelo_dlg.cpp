@@ -5,23 +5,26 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <chrono>
 
-#include "app/status_texts.h"
+#include "app/texts/page_texts.h"
+#include "app/texts/status_texts.h"
 #include "gui/about_dlg.h"
 #include "gui/gui_texts.h"
-#include "gui/hid_access.h"
+#include "gui/picture_preview.h"
 #include "gui/status_pane.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
@@ -36,12 +39,8 @@ namespace orvelo {
 
 namespace {
 
-constexpr int kStatusPaneWhy = 1;
-constexpr auto kLatestStart = std::chrono::milliseconds(500);
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
+// Wide enough that a short message keeps its title readable beside the title bar's buttons.
+constexpr int kMessageMinWidth = 320;
 
 // The PNG sizes only: the SVG is their source, and loading it would bring in Qt's SVG
 // renderer at start-up for nothing.
@@ -52,25 +51,29 @@ QIcon app_icon() {
     return icon;
 }
 
+// The tab image at 24 and, for screens of twice the density, at 48 pixels.
 QIcon tab_image() {
-    return QIcon(QStringLiteral(":/res/picture-tab.png"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/res/picture-tab.png"), QSize(24, 24));
+    icon.addFile(QStringLiteral(":/res/picture-tab-48.png"), QSize(48, 48));
+    return icon;
 }
 
 // The texts a pane shows in normal use: the panes are made wide enough for the longest, so
 // that none is clipped. The language is chosen for the whole run before the window is built.
 int widest_pane_text(const QFontMetrics& fm) {
-    const Text ids[] = {Text::PortClosedAtStart, Text::PortOpen,        Text::PortError,
-                        Text::PortClosed,        Text::DeviceConnected, Text::DeviceDisconnected,
-                        Text::FirmwareStarted,   Text::FirmwareOk,      Text::FirmwareFail,
-                        Text::PictureStarted,    Text::PictureOk,       Text::PictureFail};
     int widest = 0;
-    for (Text id : ids) widest = std::max(widest, fm.horizontalAdvance(qs(text(id))));
-    widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::PictureRunning, 100))));
-    widest = std::max(widest, fm.horizontalAdvance(qs(text(Text::FirmwareRunning, 100))));
-    for (GuiText id : {GuiText::DeviceNoPermission, GuiText::WhyDeviceFailed, GuiText::WhyRefused,
-                       GuiText::WhyNoReply, GuiText::WhyFileUnusable, GuiText::WhyStopped,
-                       GuiText::FirmwareNoLink, GuiText::CommandNoLink})
-        widest = std::max(widest, fm.horizontalAdvance(qs(gui_text(id))));
+    for (size_t i = 0; i < static_cast<size_t>(Text::kCount); ++i) {
+        const auto id = static_cast<Text>(i);
+        if (id == Text::PortErrorBecause || id == Text::MenuUpdate || id == Text::TabPicture)
+            continue;
+        widest = std::max(widest, fm.horizontalAdvance(qs(text(id, 100))));
+    }
+    for (PageText id : {PageText::DeviceNoPermission, PageText::WhyDeviceFailed,
+                        PageText::WhyRefused, PageText::WhyNoReply, PageText::WhyFileUnusable,
+                        PageText::WhyStopped, PageText::NotSentNoDevice, PageText::SentSyncTime,
+                        PageText::SentPictureOrTime, PageText::SentFormat})
+        widest = std::max(widest, fm.horizontalAdvance(qs(page_text(id))));
     return widest;
 }
 
@@ -83,13 +86,14 @@ CorveloDlg::CorveloDlg(const GuiOptions& options, QWidget* parent)
     m_ui->setupUi(this);
     setWindowIcon(app_icon());
     setWindowTitle(QStringLiteral("QUORVANE"));
-    setAcceptDrops(true);
-    m_hub = std::make_unique<CorveloHub>(*this);
+    m_hub = std::make_unique<CorveloHub>(m_model);
+    m_model.m_hMainWnd = m_hub->MainWindow();
     CreateMenuBar();
     CreateTabs();
     CreateStatusBar();
     m_firmwareDlg = new CommPort_dlg(this);
-    // The design's dialog ends on Esc; the window runs the same shutdown as its close box.
+    m_model.Show();
+    // The design's dialog ends on Esc; the window runs the same steps as its close box.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
@@ -112,7 +116,7 @@ void CorveloDlg::CreateMenuBar() {
 
 void CorveloDlg::CreateTabs() {
     QTabWidget* tab = m_ui->m_tab;
-    m_picturePage = new m_dlg1(tab);
+    m_picturePage = new m_dlg1(m_model, tab);
     m_iconPage = new m_dlg2(tab);
     tab->addTab(m_picturePage, qs(text(Text::TabPicture)));
     if (m_options.testPage) {
@@ -121,12 +125,10 @@ void CorveloDlg::CreateTabs() {
         // Created, never shown: the design keeps the test page out of the tab control.
         m_iconPage->hide();
     }
-    m_picturePage->m_hMainWnd = m_hub->MainWindow();
     m_iconPage->m_hMainWnd = m_hub->MainWindow();
     tab->setCurrentIndex(0);
     UpdateTabImages(0);
     connect(tab, &QTabWidget::currentChanged, this, &CorveloDlg::OnTabSelChange);
-    connect(m_picturePage, &m_dlg1::pictureRefused, this, &CorveloDlg::OnPictureRefused);
 }
 
 void CorveloDlg::CreateStatusBar() {
@@ -140,11 +142,10 @@ void CorveloDlg::CreateStatusBar() {
     QProgressBar* progress = m_ui->m_progress;
     progress->setRange(0, 100);
     progress->setValue(0);
-    progress->setAccessibleName(qs(gui_text(GuiText::ProgressName)));
+    progress->setAccessibleName(qs(page_text(PageText::ProgressName)));
     auto* holder = new QHBoxLayout(m_panes[3]);
     holder->setContentsMargins(0, 2, 0, 2);
     holder->addWidget(progress);
-    m_panes[0]->setText(qs(text(Text::PortClosedAtStart)));
 
     const int pane = widest_pane_text(m_panes[0]->fontMetrics()) + 24;
     setMinimumWidth(std::max(minimumSizeHint().width(), kStatusPanes * pane + 24));
@@ -158,7 +159,7 @@ void CorveloDlg::Start(const HubOptions& hubOptions) {
     if (m_options.chinese) {
         // The hub starts in English, as the design's window does; --chinese asks otherwise.
         g_isChinese = 1;
-        SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
+        m_model.SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
     }
     if (!m_options.serialDevice.empty()) {
         // After the window is up, so that a failure's message box has a window to sit on.
@@ -168,11 +169,12 @@ void CorveloDlg::Start(const HubOptions& hubOptions) {
     }
 }
 
-void CorveloDlg::StartAfterFirstPaint(const HubOptions& hubOptions) {
+void CorveloDlg::StartAfterFirstPaint(const HubOptions& hubOptions,
+                                      std::chrono::milliseconds latest) {
     m_pendingHubOptions = hubOptions;
     m_startPending = true;
     // A window that is never painted (started minimised, say) still gets its link.
-    QTimer::singleShot(kLatestStart, this, [this] {
+    QTimer::singleShot(latest, this, [this] {
         if (m_startPending) {
             m_startPending = false;
             Start(m_pendingHubOptions);
@@ -194,13 +196,14 @@ void CorveloDlg::ShutDown() {
     m_shutDown = true;
     g_exitRequested = 1;
     hide();
-    m_picturePage->StopAnimation();
+    m_model.StopAnimation();
     // Stops the worker and the HID link and joins them, serving their last records meanwhile.
     if (m_started) m_hub->Stop();
     emit shutDownFinished();
 }
 
 void CorveloDlg::RequestClose() {
+    m_closeWithoutAsking = true;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible() && w->isModal()) w->close();
     }
@@ -209,6 +212,11 @@ void CorveloDlg::RequestClose() {
 }
 
 void CorveloDlg::closeEvent(QCloseEvent* event) {
+    // Esc, the close box and the window manager all come here.
+    if (!m_shutDown && !m_closeWithoutAsking && !m_model.MayClose()) {
+        event->ignore();
+        return;
+    }
     ShutDown();
     event->accept();
 }
@@ -218,64 +226,76 @@ void CorveloDlg::SetPaneText(int pane, const std::string& textUtf8) {
     QLabel* label = m_panes[static_cast<size_t>(pane)];
     label->setText(qs(textUtf8));
     label->setToolTip(label->text());
-    // The reason of the last failure belongs to it alone.
-    if (pane == kStatusPaneTransfer) m_panes[kStatusPaneWhy]->clear();
-}
-
-void CorveloDlg::OnTransferEnded(const TransferEnd& end) {
-    GuiText why;
-    switch (end.outcome) {
-        case TransferOutcome::Ok:
-            return;
-        case TransferOutcome::DeviceFailed:
-            why = GuiText::WhyDeviceFailed;
-            break;
-        case TransferOutcome::Refused:
-            why = GuiText::WhyRefused;
-            break;
-        case TransferOutcome::NoReply:
-            why = GuiText::WhyNoReply;
-            break;
-        case TransferOutcome::FileUnusable:
-            why = GuiText::WhyFileUnusable;
-            break;
-        case TransferOutcome::Stopped:
-            why = GuiText::WhyStopped;
-            break;
-        default:
-            return;
-    }
-    // Pane 2 says that it failed, in the device tool's words; pane 1, otherwise unused, why.
-    SetPaneText(kStatusPaneWhy, gui_text(why));
-}
-
-void CorveloDlg::OnRequestDropped(uint32_t code, DropReason reason) {
-    // The design drops a firmware request without a link silently; the user pressed "send"
-    // and should learn why nothing happens.
-    if (code == CMY_MESSAGE_2 && reason == DropReason::NoLink)
-        SetPaneText(kStatusPaneTransfer, gui_text(GuiText::FirmwareNoLink));
-}
-
-void CorveloDlg::OnLinkChanged(const LinkState& state) {
-    if (state.hidConnected || m_accessCheckQueued) return;
-    // Outside the record's handling: the HID link's thread is waiting for it to finish.
-    m_accessCheckQueued = true;
-    QTimer::singleShot(0, this, &CorveloDlg::CheckHidAccess);
-}
-
-void CorveloDlg::OnCommandSent(uint8_t, bool sent) {
-    if (!sent) SetPaneText(kStatusPaneTransfer, gui_text(GuiText::CommandNoLink));
 }
 
 void CorveloDlg::SetProgress(int position) {
     m_ui->m_progress->setValue(std::clamp(position, 0, 100));
 }
 
+void CorveloDlg::SetNote(const std::string& textUtf8) {
+    m_picturePage->SetNote(qs(textUtf8));
+}
+
+void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
+    switch (control) {
+        case PageControl::OpenPicture:
+            m_picturePage->OpenButton()->setEnabled(enabled);
+            break;
+        case PageControl::SendPicture:
+            m_picturePage->SendButton()->setEnabled(enabled);
+            break;
+        case PageControl::Drop:
+            setAcceptDrops(enabled);
+            break;
+        case PageControl::SendFirmware:
+            m_firmwareDlg->SetSendEnabled(enabled);
+            break;
+        case PageControl::kCount:
+            break;
+    }
+}
+
+void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
+    m_picturePage->Preview()->SetFrame(frame);
+}
+
 void CorveloDlg::ShowMessage(const std::string& textUtf8) {
     if (m_shutDown) return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("orvelo"), qs(textUtf8), QMessageBox::Ok,
                     this);
+    // QMessageBox sizes itself to its text; a spacer in its grid keeps it wide enough.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(kMessageMinWidth, 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
+}
+
+bool CorveloDlg::AskYesNo(const std::string& question) {
+    if (m_shutDown) return false;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("orvelo"), qs(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CorveloDlg::OfferDeviceAccessFix(const std::string& path, const std::string& reason) {
+    if (m_shutDown) return;
+    const QString body = udev_fix_text(qs(path), qs(reason));
+    auto* box = new QMessageBox(QMessageBox::Information, qs(gui_text(GuiText::UdevFixTitle)), body,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("udevFixBox"));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not blocking: the window goes on working (over a serial port, say) while it is shown.
+    box->open();
+}
+
+void CorveloDlg::RunLater(std::function<void()> fn) {
+    // A queued call: safe from any thread, and dropped if the window is gone by then.
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
 QString CorveloDlg::PaneText(int pane) const {
@@ -315,42 +335,31 @@ void CorveloDlg::UpdateTabImages(int selected) {
         tab->setTabIcon(i, i == selected ? tab_image() : QIcon());
 }
 
-void CorveloDlg::OnPictureRefused(const QString& reason) {
-    const QString line = qs(gui_text(GuiText::PictureRefused)).arg(reason);
-    SetPaneText(kStatusPaneTransfer, line.toStdString());
+namespace {
+
+// The local file a drag carries, if it carries one.
+QString dragged_file(const QMimeData* mime) {
+    if (!mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().first().isLocalFile())
+        return {};
+    return mime->urls().first().toLocalFile();
 }
 
-void CorveloDlg::CheckHidAccess() {
-    m_accessCheckQueued = false;
-    if (m_shutDown || m_hub->Link().hidConnected) return;
-    if (PaneText(kStatusPaneLink) != qs(text(Text::DeviceDisconnected))) return;
-    const std::optional<HidRefusal> refusal = refused_hid_device();
-    if (!refusal) return;
-    SetPaneText(kStatusPaneLink, gui_text(GuiText::DeviceNoPermission));
-    if (!refusal->permission || m_udevFixOffered) return;
-    m_udevFixOffered = true;
-    const QString body = udev_fix_text(qs(refusal->path), qs(refusal->message));
-    auto* box = new QMessageBox(QMessageBox::Information, qs(gui_text(GuiText::UdevFixTitle)), body,
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("udevFixBox"));
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // Not blocking: the window goes on working (over a serial port, say) while it is shown.
-    box->open();
-}
+}  // namespace
 
 void CorveloDlg::dragEnterEvent(QDragEnterEvent* event) {
-    const QMimeData* mime = event->mimeData();
-    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
-        event->acceptProposedAction();
+    if (dragged_file(event->mimeData()).isEmpty()) return;
+    // A copy: the file stays where it is, whatever the page makes of it.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void CorveloDlg::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-    event->acceptProposedAction();
+    const QString path = dragged_file(event->mimeData());
+    if (path.isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     m_ui->m_tab->setCurrentWidget(m_picturePage);
-    m_picturePage->OpenPicture(urls.first().toLocalFile());
+    m_picturePage->OpenPicture(path);
 }
 
 }  // namespace orvelo

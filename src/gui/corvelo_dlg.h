@@ -1,15 +1,19 @@
-// The main window over the hub: menu, tab control with the picture page (and the hidden test
-// page), status bar with four panes and the progress bar. The hub does the work; this class
-// shows what it reports and starts and stops it with the window.
+// The main window over the hub and the page model: menu, tab control with the picture page
+// (and the hidden test page), status bar with four panes and the progress bar. The hub does
+// the work and the page model decides what is shown and what may be pressed; this class draws
+// it (it is the model's PageView), forwards the presses and starts and stops the hub with the
+// window.
 #pragma once
 
 #include <QMainWindow>
 #include <array>
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "app/corvelo_hub.h"
+#include "app/page_view.h"
+#include "app/picture_page_model.h"
 #include "gui/gui_options.h"
 #include "gui/picture_page.h"
 #include "gui/port_firmware_dialog.h"
@@ -27,7 +31,7 @@ namespace orvelo {
 constexpr int ID_MENU_UPDATE = 1460;
 constexpr int kStatusPanes = 4;
 
-class CorveloDlg : public QMainWindow, public HubView {
+class CorveloDlg : public QMainWindow, public PageView {
     Q_OBJECT
 public:
     explicit CorveloDlg(const GuiOptions& options, QWidget* parent = nullptr);
@@ -38,25 +42,29 @@ public:
     void Start(const HubOptions& hubOptions = {});
     // Start, once the window has been painted for the first time: listing the serial ports
     // and taking the HID device cost more than building the window, and the user sees the
-    // window meanwhile. Nothing the user does can reach the hub before it has started.
-    void StartAfterFirstPaint(const HubOptions& hubOptions = {});
+    // window meanwhile. Nothing the user does can reach the hub before it has started. A
+    // window that is never painted starts after `latest`.
+    void StartAfterFirstPaint(const HubOptions& hubOptions = {},
+                              std::chrono::milliseconds latest = std::chrono::milliseconds(500));
     bool IsStarted() const { return m_started; }
     // Every way of closing ends here: the exit flag, the animation, the worker and the HID
     // link stopped and joined; the window is hidden first. Safe to call twice.
     void ShutDown();
-    // Closes what is open above the window (a modal dialog or message box), then the window:
-    // for Ctrl+C in the terminal and SIGTERM.
+    // Closes what is open above the window (a modal dialog or message box), then the window,
+    // without asking: for Ctrl+C in the terminal and SIGTERM.
     void RequestClose();
     bool IsShutDown() const { return m_shutDown; }
 
-    // HubView: called on the GUI thread.
+    // PageView: called on the GUI thread (RunLater from any thread).
     void SetPaneText(int pane, const std::string& text) override;
     void SetProgress(int position) override;
+    void SetNote(const std::string& text) override;
+    void SetEnabled(PageControl control, bool enabled) override;
+    void ShowFrame(const PictureCanvas& frame) override;
     void ShowMessage(const std::string& text) override;
-    void OnTransferEnded(const TransferEnd& end) override;
-    void OnRequestDropped(uint32_t code, DropReason reason) override;
-    void OnLinkChanged(const LinkState& state) override;
-    void OnCommandSent(uint8_t command, bool sent) override;
+    bool AskYesNo(const std::string& question) override;
+    void OfferDeviceAccessFix(const std::string& path, const std::string& reason) override;
+    void RunLater(std::function<void()> fn) override;
 
     // The menu command range of the design; only ID_MENU_UPDATE acts.
     void OnMenuCommand(int id);
@@ -68,6 +76,7 @@ public:
     QLabel* Pane(int pane) const { return m_panes.at(static_cast<size_t>(pane)); }
     QProgressBar* ProgressBar() const;
     CorveloHub& hub() { return *m_hub; }
+    PicturePageModel& model() { return m_model; }
     m_dlg1* picturePage() const { return m_picturePage; }
     m_dlg2* iconPage() const { return m_iconPage; }
     CommPort_dlg* firmwareDlg() const { return m_firmwareDlg; }
@@ -89,12 +98,9 @@ private:
     void CreateTabs();
     void CreateStatusBar();
     void UpdateTabImages(int selected);
-    void CheckHidAccess();
-    void OnPictureRefused(const QString& reason);
 
     GuiOptions m_options;
     std::unique_ptr<Ui::CorveloDlg> m_ui;
-    std::unique_ptr<CorveloHub> m_hub;
     m_dlg1* m_picturePage = nullptr;
     m_dlg2* m_iconPage = nullptr;
     CommPort_dlg* m_firmwareDlg = nullptr;
@@ -105,8 +111,10 @@ private:
     bool m_startPending = false;
     HubOptions m_pendingHubOptions;
     bool m_shutDown = false;
-    bool m_accessCheckQueued = false;
-    bool m_udevFixOffered = false;
+    bool m_closeWithoutAsking = false;
+    // The model before the hub: the hub reports to it from its first record to its last.
+    PicturePageModel m_model{*this};
+    std::unique_ptr<CorveloHub> m_hub;
 };
 
 }  // namespace orvelo

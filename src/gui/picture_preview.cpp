@@ -8,7 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "gui/page_texts.h"
+#include "app/texts/page_texts.h"
+#include "gui/gui_texts.h"
 
 namespace orvelo::gui {
 
@@ -21,7 +22,7 @@ PicturePreview::PicturePreview(QWidget* parent)
     // Every pixel is painted each time; nothing behind it needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(page_text(PageText::PreviewName));
+    setAccessibleName(qs(page_text(PageText::PreviewName)));
 }
 
 void PicturePreview::SetFrame(const PictureCanvas& frame) {

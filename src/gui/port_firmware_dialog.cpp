@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <QShowEvent>
 
+#include "app/texts/page_texts.h"
+#include "app/texts/status_texts.h"
 #include "app/utf16.h"
+#include "gui/elided_label.h"
 #include "gui/file_chooser.h"
-#include "gui/page_texts.h"
+#include "gui/gui_texts.h"
 #include "ui_port_firmware_dialog.h"
 
 namespace orvelo {
@@ -28,6 +31,12 @@ CommPort_dlg::CommPort_dlg(QWidget* parent)
       m_ui(std::make_unique<Ui::CommPort_dlg>()),
       m_fileChooser(&gui::system_file_chooser()) {
     m_ui->setupUi(this);
+    // The template's modal frame: a title and a close box, no minimise or maximise, and a size
+    // that follows the controls, never the chosen file's name.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_ui->openPortButton, &QPushButton::clicked, this, &CommPort_dlg::OnOpenPort);
     connect(m_ui->closePortButton, &QPushButton::clicked, this, &CommPort_dlg::OnClosePort);
     connect(m_ui->openFirmwareButton, &QPushButton::clicked, this, &CommPort_dlg::OnOpenFirmware);
@@ -38,6 +47,10 @@ CommPort_dlg::~CommPort_dlg() = default;
 
 void CommPort_dlg::SetFileChooser(gui::FileChooser* chooser) {
     m_fileChooser = chooser != nullptr ? chooser : &gui::system_file_chooser();
+}
+
+void CommPort_dlg::SetSendEnabled(bool enabled) {
+    m_ui->sendFirmwareButton->setEnabled(enabled);
 }
 
 void CommPort_dlg::showEvent(QShowEvent* event) {
@@ -56,18 +69,20 @@ void CommPort_dlg::OnInitDialog() {
     m_ui->portCombo->setEnabled(false);
     m_ui->openPortButton->setEnabled(false);
     m_ui->closePortButton->setEnabled(false);
-    m_ui->portGroup->setTitle(gui::page_text(gui::PageText::PortGroup));
-    m_ui->openFirmwareButton->setText(gui::page_text(gui::PageText::OpenFirmware));
-    m_ui->sendFirmwareButton->setText(gui::page_text(gui::PageText::SendFirmware));
+    setWindowTitle(qs(text(Text::MenuUpdate)));
+    m_ui->portGroup->setTitle(qs(page_text(PageText::PortGroup)));
+    m_ui->openFirmwareButton->setText(qs(page_text(PageText::OpenFirmware)));
+    m_ui->sendFirmwareButton->setText(qs(page_text(PageText::SendFirmware)));
     ShowChosenFile();
 }
 
 void CommPort_dlg::ShowChosenFile(const QString& note) {
-    QString line = m_firmwarePath.isEmpty() ? gui::page_text(gui::PageText::NoFirmwareChosen)
-                                            : QFileInfo(m_firmwarePath).fileName();
-    if (!note.isEmpty()) line += QLatin1Char('\n') + note;
-    m_ui->firmwareFileLabel->setText(line);
+    m_ui->firmwareFileLabel->setText(m_firmwarePath.isEmpty()
+                                         ? qs(page_text(PageText::NoFirmwareChosen))
+                                         : QFileInfo(m_firmwarePath).fileName());
     m_ui->firmwareFileLabel->setToolTip(m_firmwarePath);
+    m_ui->firmwareNoteLabel->setText(note);
+    m_ui->firmwareNoteLabel->setVisible(!note.isEmpty());
 }
 
 void CommPort_dlg::OnOpenPort() {
@@ -87,7 +102,7 @@ void CommPort_dlg::OnOpenFirmware() {
     const QString full = QFileInfo(path).absoluteFilePath();
     // A path the record cannot carry whole would reach the device as another file's name.
     if (path_as_utf16(full).size() > kMaxFirmwarePathChars * 2) {
-        ShowChosenFile(gui::page_text(gui::PageText::FirmwarePathTooLong));
+        ShowChosenFile(qs(page_text(PageText::FirmwarePathTooLong)));
         return;
     }
     m_firmwarePath = full;

@@ -1,6 +1,8 @@
 // The port and firmware dialog CommPort_dlg: the port half (filled, but disabled, so the dialog
 // serves the firmware update) and the firmware half (choose a ".lin" or ".img" file, send it).
-// Every button becomes a record to the main window; the dialog talks to no device itself.
+// Every button becomes a record to the main window; the dialog talks to no device itself. A
+// fixed-size modal frame titled as the menu item; a long file name is shortened in the middle,
+// its whole path in the tooltip.
 #pragma once
 
 #include <QDialog>
@@ -36,6 +38,8 @@ public:
 
     // The file dialog behind "open file"; tests put their own in its place.
     void SetFileChooser(gui::FileChooser* chooser);
+    // "send", as the page model decides (off while a download runs).
+    void SetSendEnabled(bool enabled);
 
 protected:
     // Each opening (exec, open or show) begins as the template's initialisation does.

@@ -4,30 +4,61 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
 
-#include "app/status_texts.h"
+#include "app/texts/page_texts.h"
+#include "app/texts/status_texts.h"
 #include "gui/about_dlg.h"
 #include "gui/corvelo_dlg.h"
 #include "gui/gui_texts.h"
-#include "gui/picture_page.h"
+#include "gui/qt_translations.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "platform/process_flags.h"
 
 namespace {
 
-bool save(QWidget& w, const QString& folder, const QString& name) {
-    w.show();
+bool save_shown(QWidget& w, const QString& folder, const QString& name) {
     QApplication::processEvents();
     const QString path = folder + "/" + name + ".png";
     const bool ok = w.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
+}
+
+bool save(QWidget& w, const QString& folder, const QString& name) {
+    w.show();
+    return save_shown(w, folder, name);
+}
+
+// Saves the modal box that `open` brings up (a question or a message), then closes it.
+bool save_modal(const QString& folder, const QString& name, const std::function<void()>& open) {
+    bool ok = false;
+    QTimer::singleShot(100, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ok = save_shown(*modal, folder, name);
+            modal->close();
+        }
+    });
+    open();
+    return ok;
+}
+
+// Runs `fn` with a throw-away current folder: "jpg.bin" goes there, not to wherever this was
+// started.
+void in_scratch_folder(const std::function<void(const QTemporaryDir&)>& fn) {
+    QTemporaryDir scratch;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(scratch.path());
+    fn(scratch);
+    QDir::setCurrent(previous);
 }
 
 }  // namespace
@@ -44,58 +75,71 @@ int main(int argc, char** argv) {
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
         // The first window's shutdown raised the process's exit flag; this one starts afresh.
         g_exitRequested = 0;
+        if (chinese) install_qt_translations(true);
         GuiOptions options;
         options.chinese = chinese;
         options.testPage = true;
         CorveloDlg dlg(options);
-        dlg.SetPaneText(kStatusPaneLink, text(Text::DeviceConnected));
-        dlg.SetPaneText(kStatusPaneTransfer, text(Text::PictureRunning, 42));
-        dlg.SetProgress(42);
-        ok &= save(dlg, folder, "main-window-" + lang);
-        if (argc > 2) {
-            // "jpg.bin" goes to a throw-away folder, not to wherever this was started.
-            QTemporaryDir scratch;
-            const QString previous = QDir::currentPath();
-            QDir::setCurrent(scratch.path());
-            if (dlg.picturePage()->OpenPicture(QString::fromLocal8Bit(argv[2]))) {
-                QThread::msleep(150);  // a GIF: let its first frames arrive
-                QApplication::processEvents();
-                ok &= save(dlg, folder, "picture-page-" + lang);
-            }
-            dlg.picturePage()->StopAnimation();
-            QDir::setCurrent(previous);
-        }
+        PicturePageModel& model = dlg.model();
+        // A download running: the controls it must not meet are off.
+        model.SetPaneText(kStatusPaneLink, text(Text::DeviceConnected));
+        model.OnTransferQueued(kTransferPicture);
+        model.SetPaneText(kStatusPaneTransfer, text(Text::PictureRunning, 42));
+        model.SetProgress(42);
+        ok &= save(dlg, folder, "main-window-busy-" + lang);
         // A download that failed: the result in pane 2, the reason in pane 1.
-        dlg.SetPaneText(kStatusPaneTransfer, text(Text::PictureFail));
-        dlg.OnTransferEnded(TransferEnd{kTransferPicture, TransferOutcome::NoReply, 1});
-        dlg.SetProgress(100);
+        model.SetPaneText(kStatusPaneTransfer, text(Text::PictureFail));
+        model.SetProgress(100);
+        model.OnTransferEnded(TransferEnd{kTransferPicture, TransferOutcome::NoReply, 1});
         ok &= save(dlg, folder, "main-window-failed-" + lang);
-        // A refused picture, refused by the page itself so that pane 2 shows its real words: a
-        // GIF named .jpg, which is also longer than a pane.
-        {
-            QTemporaryDir scratch;
-            const QString previous = QDir::currentPath();
-            QDir::setCurrent(scratch.path());
-            QFile gif(scratch.filePath("holiday.jpg"));
+        // A one-shot command that left.
+        model.OnCommandSent(0x1E, true);
+        ok &= save(dlg, folder, "main-window-sent-" + lang);
+        if (argc > 2) {
+            in_scratch_folder([&](const QTemporaryDir&) {
+                if (model.OpenPicture(QFile::encodeName(QString::fromLocal8Bit(argv[2]))
+                                          .toStdString())) {
+                    QThread::msleep(150);  // a GIF: let its first frames arrive
+                    QApplication::processEvents();
+                    ok &= save(dlg, folder, "picture-page-" + lang);
+                }
+                model.StopAnimation();
+            });
+        }
+        // A refused picture at the smallest size the window takes: a GIF named .jpg, whose
+        // reason is longer than a pane; the line under the preview gives it whole.
+        in_scratch_folder([&](const QTemporaryDir& scratch) {
+            QFile gif(scratch.filePath("holiday photo from the summer.jpg"));
             if (gif.open(QIODevice::WriteOnly))
                 gif.write("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
             gif.close();
-            dlg.picturePage()->OpenPicture(gif.fileName());
+            model.OpenPicture(QFile::encodeName(gif.fileName()).toStdString());
             QApplication::processEvents();
-            QDir::setCurrent(previous);
-        }
-        // Wide enough for the whole reason, which a narrower window shortens in the pane.
+        });
         const QSize size = dlg.size();
-        dlg.resize(1700, size.height());
+        dlg.resize(dlg.minimumSize());
         ok &= save(dlg, folder, "main-window-refused-" + lang);
         dlg.resize(size);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(0);
-        // As the menu opens it, with two ports present.
+        // The questions the model asks, as the window draws them.
+        ok &= save_modal(folder, "format-question-" + lang, [&] {
+            dlg.AskYesNo(page_text(PageText::FormatQuestion));
+        });
+        ok &= save_modal(folder, "firmware-stop-question-" + lang, [&] {
+            dlg.AskYesNo(page_text(PageText::FirmwareStopQuestion));
+        });
+        ok &= save_modal(folder, "port-error-" + lang, [&] {
+            dlg.ShowMessage(text(Text::PortErrorBecause, "No such file or directory"));
+        });
+        // As the menu opens it, with two ports present and a file of a very long name chosen.
         dlg.firmwareDlg()->m_comNames[0] = QStringLiteral("ttyUSB0 (CP2102 USB to UART)");
         dlg.firmwareDlg()->m_comNames[1] = QStringLiteral("ttyACM0");
         dlg.firmwareDlg()->m_comNames[2].clear();
+        dlg.firmwareDlg()->m_firmwarePath =
+            QStringLiteral("/home/user/Downloads/firmware/") + QString(180, QLatin1Char('x')) +
+            QStringLiteral("-release-candidate-2.img");
         ok &= save(*dlg.firmwareDlg(), folder, "firmware-dialog-" + lang);
         dlg.firmwareDlg()->hide();
         CAboutDlg about(&dlg);
@@ -107,6 +151,12 @@ int main(int argc, char** argv) {
                         udev_fix_text("/dev/hidraw3", "Permission denied"), QMessageBox::Ok, &dlg);
         ok &= save(box, folder, "udev-fix-" + lang);
         box.hide();
+        // Qt's own file dialog, in the window's language.
+        QFileDialog files(&dlg);
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setDirectory(QDir::tempPath());
+        ok &= save(files, folder, "file-dialog-" + lang);
+        files.hide();
         dlg.ShutDown();
     }
     dispatcher.Shutdown();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/corvelo_hub.h"
-#include "app/status_texts.h"
+#include "app/texts/status_texts.h"
 #include "platform/process_flags.h"
 #include "support/hub_inspector.h"
 #if ORVELO_HAS_PTY

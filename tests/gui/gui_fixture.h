@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/status_texts.h"
+#include "app/texts/status_texts.h"
 #include "gui/corvelo_dlg.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "platform/hid/hid_backend.h"

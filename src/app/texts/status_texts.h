@@ -1,5 +1,5 @@
-// Every text the program sets, in both languages; g_isChinese chooses at the moment a text is
-// set. UTF-8.
+// The status bar's texts, the menu's and the tab's, in both languages; the current language
+// chooses at the moment a text is set. UTF-8.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@ enum class Text {
     PortClosedAtStart,  // pane 0 at start-up
     PortOpen,
     PortError,
+    PortErrorBecause,  // the message box: takes the system's reason
     PortClosed,
     DeviceConnected,
     DeviceDisconnected,
@@ -23,10 +24,13 @@ enum class Text {
     PictureFail,
     MenuUpdate,
     TabPicture,
+    kCount
 };
 
 std::string text(Text id);
 // The running texts with the percentage as %02d followed by a percent sign.
 std::string text(Text id, int percent);
+// A text that takes words (PortErrorBecause): `words` where the text says %s.
+std::string text(Text id, const std::string& words);
 
 }  // namespace orvelo

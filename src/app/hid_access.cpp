@@ -1,4 +1,4 @@
-#include "gui/hid_access.h"
+#include "app/hid_access.h"
 
 #include <cerrno>
 

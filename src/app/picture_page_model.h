@@ -1,0 +1,114 @@
+// The picture page without any window: what it shows (the preview, the status panes, the
+// progress bar, the line under the preview), what may be pressed, and the rules that decide
+// both. It stands between the hub and the front end: the hub reports to it as its HubView, the
+// front end forwards every press to it and draws what it is told through PageView. The Qt
+// window and a native one draw the same model.
+//
+// Its rules:
+// - a picture that is taken clears panes 1 and 2, the progress bar and the line under the
+//   preview; a refused one changes nothing but says why, whole, in pane 2 and under the preview;
+// - a one-shot command that left says so in pane 2 ("sent: sync time"), one that could not
+//   leave says "not sent: no device", and so does a download asked for with no link up;
+// - while a download runs, opening a picture (by the dialog or a drop), "send file" and the
+//   firmware dialog's "send" are off; they come back when it ends, however it ends;
+// - the format command and closing during a firmware update are asked first, No the default;
+// - the device present but not to be opened is named in pane 0 when no link is up.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "app/corvelo_hub.h"
+#include "app/page_view.h"
+#include "picture/picture_conversion.h"
+#include "platform/notify.h"
+
+namespace orvelo {
+
+constexpr int kStatusPaneWhy = 1;
+constexpr int kStatusTextPanes = 3;  // the fourth pane holds the progress bar
+
+class PicturePageModel : public HubView {
+public:
+    explicit PicturePageModel(PageView& view);
+    ~PicturePageModel() override;  // ends the animation before anything else goes
+    PicturePageModel(const PicturePageModel&) = delete;
+    PicturePageModel& operator=(const PicturePageModel&) = delete;
+
+    // Draws the whole start state: the white preview, pane 0's start text, every control on.
+    void Show();
+
+    // The presses, on the UI thread. Every request goes to m_hMainWnd as a record.
+
+    // A picture chosen in the file dialog or dropped: converted to "jpg.bin" and shown, or
+    // refused with the reason. Not while a download runs. True when it was taken.
+    bool OpenPicture(const std::string& path);
+    // The combo box: 0 the power-on picture, 1 a file of the picture loop, -1 none chosen.
+    void ChoosePictureKind(int index);
+    int PictureKindIndex() const { return m_kindIndex; }
+    // "send file": asks for "jpg.bin" as the chosen picture. Not while a download runs.
+    void SendPicture();
+    void SyncTime();
+    void PictureOrTime();
+    // Asks first; the command goes only on Yes.
+    void Format();
+    // The window is asked to close (close box, Esc, the window manager): false keeps it open.
+    // Asks first while firmware is being written.
+    bool MayClose();
+    // Ends a playing animation and waits for its thread (the window's shutdown).
+    void StopAnimation();
+
+    // What the view shows now.
+    const std::string& PaneText(int pane) const;
+    int Progress() const { return m_progress; }
+    const std::string& Note() const { return m_note; }
+    bool Busy() const { return m_busy; }
+    bool Enabled(PageControl control) const;
+    LinkState Link() const { return m_link; }
+    bool AnimationRunning() const { return m_picture.m_pGifThread.joinable(); }
+    // The canvas as the conversion and the animation write it.
+    PictureCanvas CanvasSnapshot() const { return m_picture.snapshot(); }
+
+    // The main window that receives the page's records (the hub's MainWindow()).
+    WindowHandle m_hMainWnd = 0;
+
+    // HubView: the hub's reports, on the UI thread.
+    void SetPaneText(int pane, const std::string& text) override;
+    void SetProgress(int position) override;
+    void ShowMessage(const std::string& text) override;
+    void OnTransferQueued(uint8_t kind) override;
+    void OnTransferEnded(const TransferEnd& end) override;
+    void OnRequestDropped(uint32_t code, DropReason reason) override;
+    void OnLinkChanged(const LinkState& state) override;
+    void OnCommandSent(uint8_t command, bool sent) override;
+
+private:
+    void Request(uint32_t code);
+    void SetBusy(bool busy);
+    void Refuse(const PictureRefusal& why);
+    void Accept();
+    void OnAnimationFrame();  // animation thread
+    void ShowCanvas();
+    void CheckDeviceAccess();
+
+    PageView& m_view;
+    std::array<std::string, kStatusTextPanes> m_panes;
+    int m_progress = 0;
+    std::string m_note;
+    int m_kindIndex = 1;
+    bool m_busy = false;
+    uint8_t m_busyKind = 0;
+    bool m_queuedWithoutLink = false;
+    LinkState m_link;
+    bool m_accessCheckQueued = false;
+    bool m_accessFixOffered = false;
+    // Set by the animation thread when it has drawn a frame and a delivery is on its way; the
+    // UI thread then shows the canvas as it is, so a frame of an animation that has ended can
+    // never cover the picture that replaced it.
+    std::atomic<bool> m_frameAsked{false};
+    PictureState m_picture;  // last: its animation thread uses the members above
+};
+
+}  // namespace orvelo

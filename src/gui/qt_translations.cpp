@@ -1,0 +1,21 @@
+#include "gui/qt_translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace orvelo {
+
+bool install_qt_translations(bool chinese) {
+    if (!chinese) return false;
+    // Lives as long as the application: Qt keeps using an installed translator.
+    auto* qtbase = new QTranslator(QCoreApplication::instance());
+    if (!qtbase->load(QStringLiteral("qtbase_zh_CN"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qtbase;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qtbase);
+}
+
+}  // namespace orvelo
