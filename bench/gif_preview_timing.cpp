@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/corvelo_dlg.h"
 #include "gui/picture_page.h"
 #include "gui/picture_preview.h"
 #include "picture/gif/gif_renderer.h"
@@ -158,8 +159,10 @@ int main(int argc, char** argv) {
     QDir::setCurrent(scratch.path());
     Stats ours;
     {
-        m_dlg1 page;
-        page.show();
+        // The window that owns the page and its model, not started: no device, no link.
+        CorveloDlg window{GuiOptions{}};
+        window.show();
+        m_dlg1& page = *window.picturePage();
         std::vector<Shown> shown;
         QElapsedTimer clock;
         clock.start();
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
         });
         page.OpenPicture(QString::fromStdString(gif));
         serve(seconds, ours);
-        page.StopAnimation();
+        window.model().StopAnimation();
         // The first frame shown is the white canvas of the page's start.
         collect_errors(shown, delays, ours);
     }

@@ -52,7 +52,8 @@ public:
 
     // The texts, exactly as the window shows them: pane 0 (kStatusPaneLink) is the link,
     // pane 2 (kStatusPaneTransfer) the transfer; the progress bar runs 0 to 100; the message
-    // box has an OK button (a port that failed to open: "port error" with the system's reason). Texts follow g_isChinese at the moment they are set.
+    // box has an OK button (a port that failed to open: "port error" with the system's reason).
+    // Texts follow g_isChinese at the moment they are set.
     virtual void SetPaneText(int pane, const std::string& text) = 0;
     virtual void SetProgress(int position) = 0;
     virtual void ShowMessage(const std::string& text) = 0;

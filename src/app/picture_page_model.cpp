@@ -98,8 +98,8 @@ void PicturePageModel::Accept() {
 }
 
 void PicturePageModel::Refuse(const PictureRefusal& why) {
-    const std::string reason = page_text(PageText::PictureRefused,
-                                         refusal_words(why, current_language()));
+    const std::string reason =
+        page_text(PageText::PictureRefused, refusal_words(why, current_language()));
     SetPaneText(kStatusPaneTransfer, reason);
     m_note = reason;
     m_view.SetNote(m_note);

@@ -265,9 +265,9 @@ void CorveloDlg::ShowMessage(const std::string& textUtf8) {
                     this);
     // QMessageBox sizes itself to its text; a spacer in its grid keeps it wide enough.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(kMessageMinWidth, 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Expanding),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(kMessageMinWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+            grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }
 

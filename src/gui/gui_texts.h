@@ -10,7 +10,7 @@ namespace orvelo {
 
 enum class GuiText {
     HelpMenu,
-    AboutItem,  // the About box's menu item, as the template's string gives it
+    AboutItem,     // the About box's menu item, as the template's string gives it
     AboutVersion,  // takes the version
     AboutLicence,
     UdevFixTitle,

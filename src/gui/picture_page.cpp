@@ -8,6 +8,7 @@
 #include "gui/file_chooser.h"
 #include "gui/gui_texts.h"
 #include "gui/picture_preview.h"
+#include "gui/wrapped_label.h"
 #include "platform/trace.h"
 #include "ui_picture_page.h"
 
@@ -34,7 +35,8 @@ m_dlg1::m_dlg1(PicturePageModel& model, QWidget* parent)
     m_ui->setupUi(this);
     OnInitDialog();
     connect(m_ui->openPictureButton, &QPushButton::clicked, this, &m_dlg1::OnOpenPicture);
-    connect(m_ui->sendPictureButton, &QPushButton::clicked, this, [this] { m_model.SendPicture(); });
+    connect(m_ui->sendPictureButton, &QPushButton::clicked, this,
+            [this] { m_model.SendPicture(); });
     connect(m_ui->syncTimeButton, &QPushButton::clicked, this, [this] { m_model.SyncTime(); });
     connect(m_ui->formatButton, &QPushButton::clicked, this, [this] { m_model.Format(); });
     connect(m_ui->pictureOrTimeButton, &QPushButton::clicked, this,
@@ -76,7 +78,7 @@ QPushButton* m_dlg1::SendButton() const {
 }
 
 void m_dlg1::SetNote(const QString& text) {
-    m_ui->noteLabel->setText(text);
+    m_ui->noteLabel->SetWrappedText(text);
 }
 
 QString m_dlg1::Note() const {

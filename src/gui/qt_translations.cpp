@@ -6,16 +6,17 @@
 
 namespace orvelo {
 
-bool install_qt_translations(bool chinese) {
-    if (!chinese) return false;
+QTranslator* install_qt_translations(bool chinese) {
+    if (!chinese) return nullptr;
     // Lives as long as the application: Qt keeps using an installed translator.
     auto* qtbase = new QTranslator(QCoreApplication::instance());
     if (!qtbase->load(QStringLiteral("qtbase_zh_CN"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete qtbase;
-        return false;
+        return nullptr;
     }
-    return QCoreApplication::installTranslator(qtbase);
+    QCoreApplication::installTranslator(qtbase);
+    return qtbase;
 }
 
 }  // namespace orvelo

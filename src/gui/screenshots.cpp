@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
         ok &= save(dlg, folder, "main-window-sent-" + lang);
         if (argc > 2) {
             in_scratch_folder([&](const QTemporaryDir&) {
-                if (model.OpenPicture(QFile::encodeName(QString::fromLocal8Bit(argv[2]))
-                                          .toStdString())) {
+                if (model.OpenPicture(
+                        QFile::encodeName(QString::fromLocal8Bit(argv[2])).toStdString())) {
                     QThread::msleep(150);  // a GIF: let its first frames arrive
                     QApplication::processEvents();
                     ok &= save(dlg, folder, "picture-page-" + lang);
@@ -119,17 +119,21 @@ int main(int argc, char** argv) {
         const QSize size = dlg.size();
         dlg.resize(dlg.minimumSize());
         ok &= save(dlg, folder, "main-window-refused-" + lang);
+        // A reason with a long path in it, which wraps inside the path.
+        model.OpenPicture(QDir::tempPath().toStdString() +
+                          "/orvelo-screenshots/a folder that is not there/" + std::string(90, 'x') +
+                          ".jpg");
+        dlg.resize(dlg.minimumSize());
+        ok &= save(dlg, folder, "main-window-refused-long-" + lang);
         dlg.resize(size);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(0);
         // The questions the model asks, as the window draws them.
-        ok &= save_modal(folder, "format-question-" + lang, [&] {
-            dlg.AskYesNo(page_text(PageText::FormatQuestion));
-        });
-        ok &= save_modal(folder, "firmware-stop-question-" + lang, [&] {
-            dlg.AskYesNo(page_text(PageText::FirmwareStopQuestion));
-        });
+        ok &= save_modal(folder, "format-question-" + lang,
+                         [&] { dlg.AskYesNo(page_text(PageText::FormatQuestion)); });
+        ok &= save_modal(folder, "firmware-stop-question-" + lang,
+                         [&] { dlg.AskYesNo(page_text(PageText::FirmwareStopQuestion)); });
         ok &= save_modal(folder, "port-error-" + lang, [&] {
             dlg.ShowMessage(text(Text::PortErrorBecause, "No such file or directory"));
         });
@@ -137,9 +141,9 @@ int main(int argc, char** argv) {
         dlg.firmwareDlg()->m_comNames[0] = QStringLiteral("ttyUSB0 (CP2102 USB to UART)");
         dlg.firmwareDlg()->m_comNames[1] = QStringLiteral("ttyACM0");
         dlg.firmwareDlg()->m_comNames[2].clear();
-        dlg.firmwareDlg()->m_firmwarePath =
-            QStringLiteral("/home/user/Downloads/firmware/") + QString(180, QLatin1Char('x')) +
-            QStringLiteral("-release-candidate-2.img");
+        dlg.firmwareDlg()->m_firmwarePath = QStringLiteral("/home/user/Downloads/firmware/") +
+                                            QString(180, QLatin1Char('x')) +
+                                            QStringLiteral("-release-candidate-2.img");
         ok &= save(*dlg.firmwareDlg(), folder, "firmware-dialog-" + lang);
         dlg.firmwareDlg()->hide();
         CAboutDlg about(&dlg);

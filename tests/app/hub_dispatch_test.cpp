@@ -215,7 +215,9 @@ TEST_F(HubFixture, OpeningAPortClosesTheOpenOneAndFailuresAreShown) {
     EXPECT_EQ(other.Open(first.path(), 115200), 1) << "the first port was not released";
     EXPECT_EQ(hub.OnNotify(record(CMY_MESSAGE_0, {0})), 0);  // held by `other` now
     EXPECT_EQ(view.panes[kStatusPaneLink], "port error");
-    EXPECT_EQ(view.messages, std::vector<std::string>{"port error"});
+    // The message gives the reason, which pane 0 has no room for.
+    ASSERT_FALSE(hub.SerialErrorText().empty());
+    EXPECT_EQ(view.messages, std::vector<std::string>{"port error: " + hub.SerialErrorText()});
     EXPECT_FALSE(hub.Link().serialOpen);
     hub.OnNotify(record(CMY_MESSAGE_0, {7}));  // past the list: ignored
     EXPECT_EQ(view.messages.size(), 1u);

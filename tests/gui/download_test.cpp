@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QUrl>
 #include <QWindow>
 #include <csignal>
@@ -12,16 +14,26 @@
 #include <fstream>
 #include <vector>
 
+#include "app/texts/page_texts.h"
 #include "app/utf16.h"
-#include "gui/gui_texts.h"
+#include "gui/picture_page.h"
+#include "gui/picture_preview.h"
 #include "gui/termination_watch.h"
 #include "gui_fixture.h"
+#include "gui_test_support.h"
 #include "platform/notify.h"
 
 namespace orvelo::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The text Qt gives a standard button of a message box.
+QString box_button_text(QMessageBox::StandardButton which) {
+    QMessageBox box;
+    box.setStandardButtons(which);
+    return box.button(which)->text();
+}
 
 // Runs the test in a folder of its own: the picture page's "jpg.bin" is named relative to
 // the current directory.
@@ -108,7 +120,7 @@ TEST_F(DownloadTest, UnpluggingMidDownloadEndsInTheFailureTextWithoutHanging) {
     SendPicture(1);
     ASSERT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
     EXPECT_EQ(m_dlg->ProgressBar()->value(), 100);
-    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyNoReply));
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), page_text(PageText::WhyNoReply));
     EXPECT_TRUE(WaitForPane(0, text(Text::DeviceDisconnected)));
     EXPECT_FALSE(m_device->State().pictures.count(1));
     // The window still answers: the menu's dialog opens and closes.
@@ -123,7 +135,8 @@ TEST_F(DownloadTest, PictureRequestWithoutADeviceFails) {
     WriteFile("jpg.bin", 3000);
     SendPicture(2);
     EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
-    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyNoReply));
+    // The words a firmware request or a command without a device gets.
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), "not sent: no device");
 }
 
 TEST_F(DownloadTest, MissingPictureFileFailsAsUnusable) {
@@ -131,7 +144,7 @@ TEST_F(DownloadTest, MissingPictureFileFailsAsUnusable) {
     ASSERT_TRUE(WaitConnected());
     SendPicture(2);
     EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
-    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyFileUnusable));
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), page_text(PageText::WhyFileUnusable));
 }
 
 TEST_F(DownloadTest, DeviceThatRefusesThePictureIsNamedAsTheReason) {
@@ -141,20 +154,22 @@ TEST_F(DownloadTest, DeviceThatRefusesThePictureIsNamedAsTheReason) {
     m_device->SetRefuseStart(true);
     SendPicture(2);
     EXPECT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000)) << m_dlg->PaneText(2).toStdString();
-    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), gui_text(GuiText::WhyRefused));
+    EXPECT_EQ(m_dlg->PaneText(1).toStdString(), page_text(PageText::WhyRefused));
 }
 
-// A picture file dropped on the window, as a file manager drops it.
+// A picture file dropped on the window, as a file manager drops it: offered for a copy or a
+// move, as file managers offer, with a move proposed. True when the window took it as a copy.
 bool drop_file(CorveloDlg& dlg, const std::string& path) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
     const QPointF at(dlg.width() / 2.0, dlg.height() / 2.0);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dlg, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction) return false;
+    QDropEvent drop(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dlg, &drop);
-    return drop.isAccepted();
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
 TEST_F(DownloadTest, DroppedPictureOpensAsIfChosen) {
@@ -232,12 +247,14 @@ TEST_F(ShutdownTest, ClosingDuringAnAnimationStopsItsThread) {
     OpenWindow();
     const QString gif =
         QString(ORVELO_TESTDATA) + "/gif/valid/wuffs_gifplayer_muybridge_380_frames.gif";
-    ASSERT_TRUE(m_dlg->picturePage()->OpenPicture(gif));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->picturePage()->AnimationRunning(); }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(m_dlg->model().OpenPicture(gif.toStdString()));
+    ASSERT_TRUE(m_dlg->model().AnimationRunning());
+    const quint64 shown = m_dlg->picturePage()->Preview()->FramesShown();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_dlg->picturePage()->Preview()->FramesShown() > shown; }, 5000));
     m_dlg->close();
     EXPECT_TRUE(m_dlg->IsShutDown());
-    EXPECT_FALSE(m_dlg->picturePage()->AnimationRunning());
+    EXPECT_FALSE(m_dlg->model().AnimationRunning());
 }
 
 TEST_F(ShutdownTest, EscapeClosesTheWindowTheSameWay) {
@@ -263,6 +280,67 @@ TEST_F(ShutdownTest, TerminationSignalClosesAnOpenModalDialogAndTheWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->IsShutDown(); }, 10000));
     EXPECT_FALSE(m_dlg->firmwareDlg()->isVisible());
     ExpectStopped();
+}
+
+// While a download runs the window offers nothing that would change "jpg.bin" or ask for
+// another download; everything comes back when it ends.
+TEST_F(ShutdownTest, ControlsAreOffWhileADownloadRuns) {
+    OpenSlowWindow();
+    m_dlg1* page = m_dlg->picturePage();
+    EXPECT_FALSE(page->OpenButton()->isEnabled());
+    EXPECT_FALSE(page->SendButton()->isEnabled());
+    EXPECT_FALSE(m_dlg->acceptDrops());
+    EXPECT_FALSE(m_dlg->firmwareDlg()->findChild<QPushButton*>("sendFirmwareButton")->isEnabled());
+    EXPECT_TRUE(test::button_with_text(page, "sync time")->isEnabled());
+    const auto before = fs::file_size(m_dir / "jpg.bin");
+    page->OpenPicture(QString(ORVELO_TESTDATA) + "/jpeg/baseline/peacock_420_100x75.jpg");
+    EXPECT_EQ(fs::file_size(m_dir / "jpg.bin"), before);
+    m_device->Unplug();
+    ASSERT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000));
+    EXPECT_TRUE(page->OpenButton()->isEnabled());
+    EXPECT_TRUE(page->SendButton()->isEnabled());
+    EXPECT_TRUE(m_dlg->acceptDrops());
+    EXPECT_TRUE(m_dlg->firmwareDlg()->findChild<QPushButton*>("sendFirmwareButton")->isEnabled());
+}
+
+// Esc, the close box and the window manager ask before a firmware update is cut; No (the
+// default) keeps everything running, Yes closes.
+TEST_F(ShutdownTest, ClosingDuringAFirmwareUpdateAsksFirst) {
+    m_device = sim::attach_simulated_device(sim::SimOptions{.usbTiming = true});
+    OpenWindow({}, false);
+    ASSERT_TRUE(WaitConnected());
+    WriteFile("update.img", 200000);
+    const std::vector<uint8_t> path = utf8_to_utf16le((m_dir / "update.img").string());
+    notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_2, path.data(),
+                       static_cast<uint16_t>(path.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->ProgressBar()->value() > 0; }, 30000));
+    const std::function<void()> closings[] = {
+        [&] { QTest::keyClick(m_dlg.get(), Qt::Key_Escape); },
+        [&] { m_dlg->close(); },
+        [&] { m_dlg->windowHandle()->close(); },
+    };
+    for (const auto& close : closings) {
+        QString question;
+        QString defaultButton;
+        on_next_modal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr) return;
+            question = box->text();
+            defaultButton = box->defaultButton()->text();
+            box->defaultButton()->click();
+        });
+        close();
+        EXPECT_TRUE(question.startsWith("A firmware update is running")) << question.toStdString();
+        EXPECT_EQ(defaultButton, box_button_text(QMessageBox::No));
+        EXPECT_FALSE(m_dlg->IsShutDown());
+        EXPECT_TRUE(m_dlg->isVisible());
+    }
+    on_next_modal([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(QMessageBox::Yes)->click();
+    });
+    m_dlg->close();
+    EXPECT_TRUE(m_dlg->IsShutDown());
+    EXPECT_FALSE(m_device->State().firmware.has_value());
 }
 
 }  // namespace

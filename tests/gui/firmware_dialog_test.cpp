@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/utf16.h"
+#include "gui/elided_label.h"
 #include "gui/port_firmware_dialog.h"
 #include "gui_test_support.h"
 #include "platform/process_flags.h"
@@ -92,7 +93,8 @@ TEST_F(FirmwareDialog, TextsFollowTheLanguageAtOpening) {
     Open();
     EXPECT_NE(button_with_text(&dialog, "打开固件"), nullptr);
     EXPECT_NE(button_with_text(&dialog, "升级固件"), nullptr);
-    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    // Titled as the menu item that opens it.
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("升级固件"));
     QStringList titles;
     for (auto* g : dialog.findChildren<QGroupBox*>()) titles << g->title();
     EXPECT_TRUE(titles.contains("串口"));
@@ -102,6 +104,7 @@ TEST_F(FirmwareDialog, TextsFollowTheLanguageAtOpening) {
     Open();
     EXPECT_NE(button_with_text(&dialog, "open file"), nullptr);
     EXPECT_NE(button_with_text(&dialog, "send"), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "updata");
     titles.clear();
     for (auto* g : dialog.findChildren<QGroupBox*>()) titles << g->title();
     EXPECT_TRUE(titles.contains("port"));
@@ -139,6 +142,36 @@ TEST_F(FirmwareDialog, FirmwareNamesAreTakenInAnyCaseOthersKeepTheEarlierChoice)
     // The file dialog was shown with the filter of the template, in any letter case.
     ASSERT_FALSE(chooser.shownFilters.empty());
     EXPECT_TRUE(chooser.shownFilters.front().front().startsWith("Area(*.lin;*.img) ("));
+}
+
+// A file of a very long name keeps the dialog at its size: the name is shortened in the middle
+// (its start and its extension stay), the whole path in the tooltip; a fixed-size modal frame
+// without minimise or maximise.
+TEST_F(FirmwareDialog, LongFileNameIsShortenedInTheMiddleAndTheDialogKeepsItsSize) {
+    test::WorkingFolder folder;
+    Open();
+    QCoreApplication::processEvents();
+    const QSize size = dialog.size();
+    const QString name = QStringLiteral("start-") + QString(224, QLatin1Char('x')) + ".img";
+    ASSERT_EQ(name.size(), 234);
+    Choose(folder.file(name));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.size(), size);
+    auto* label = dialog.findChild<gui::ElidedLabel*>("firmwareFileLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), name);
+    EXPECT_EQ(label->toolTip(), folder.file(name));
+    const QString shown = label->ShownText();
+    EXPECT_TRUE(shown.startsWith("start-")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(".img")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::MSWindowsFixedSizeDialogHint);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_TRUE(dialog.isModal());
 }
 
 TEST_F(FirmwareDialog, ChoiceIsKeptBetweenOpenings) {

@@ -15,7 +15,9 @@
 
 #include "app/texts/status_texts.h"
 #include "gui/corvelo_dlg.h"
+#include "gui/picture_page.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "gui_test_support.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/process_flags.h"
 #include "sim/simulated_device.h"
@@ -79,6 +81,38 @@ protected:
 
     std::unique_ptr<QtUiDispatcher> m_dispatcher;
     std::unique_ptr<sim::SimulatedDevice> m_device;
+    std::unique_ptr<CorveloDlg> m_dlg;
+};
+
+// The window built but not started (no hub threads, no device) in a working folder of its own,
+// with the picture page's file dialog answered by the test: for what the page draws.
+class PageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Build(false); }
+    void TearDown() override {
+        m_dlg.reset();
+        g_exitRequested = 0;
+        g_isChinese = 0;
+    }
+    // A new window in the language asked for.
+    CorveloDlg& Build(bool chinese) {
+        m_dlg.reset();
+        g_exitRequested = 0;
+        GuiOptions options;
+        options.chinese = chinese;
+        m_dlg = std::make_unique<CorveloDlg>(options);
+        m_dlg->picturePage()->SetFileChooser(&m_chooser);
+        return *m_dlg;
+    }
+    m_dlg1& Page() { return *m_dlg->picturePage(); }
+    PicturePageModel& Model() { return m_dlg->model(); }
+    void OpenThroughDialog(const QString& path) {
+        m_chooser.answers.push_back(path);
+        test::button_with_text(&Page(), Page().OpenButton()->text())->click();
+    }
+
+    test::WorkingFolder m_folder;
+    test::ScriptedChooser m_chooser;
     std::unique_ptr<CorveloDlg> m_dlg;
 };
 

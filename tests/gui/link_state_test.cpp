@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include "app/texts/page_texts.h"
 #include "app/utf16.h"
-#include "gui/gui_texts.h"
 #include "gui_fixture.h"
-#include "link/hid_link.h"
+#include "gui_test_support.h"
 #include "sim/simulated_device.h"
+#include "support/refusing_hid_backend.h"
+#include "transfer/device_commands.h"
 
 namespace orvelo::testing {
 namespace {
@@ -27,65 +29,40 @@ TEST_F(MainWindowTest, SerialPortThatCannotBeOpenedSaysSoInPaneAndMessageBox) {
     GuiOptions options;
     options.serialDevice = "/dev/orvelo-no-such-port";
     QString boxText;
+    QString boxTitle;
     on_next_modal([&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) boxText = box->text();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            boxText = box->text();
+            boxTitle = box->windowTitle();
+        }
     });
     OpenWindow(options, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxText.isEmpty(); }, 5000));
-    EXPECT_EQ(boxText, "port error");
+    // The box gives the reason the hub has, which pane 0 has no room for.
+    EXPECT_EQ(boxText.toStdString(), "port error: " + m_dlg->hub().SerialErrorText());
+    EXPECT_FALSE(m_dlg->hub().SerialErrorText().empty());
+    EXPECT_EQ(boxTitle, "orvelo");
     EXPECT_EQ(m_dlg->PaneText(0), "port error");
 }
-
-// A system whose one device of ours refuses to open, as hidraw does without the udev rule.
-class RefusingBackend : public HidBackend {
-public:
-    RefusingBackend(bool permissionDenied, std::string message)
-        : m_permissionDenied(permissionDenied), m_message(std::move(message)) {}
-    size_t CountInterfaces() override { return 1; }
-    std::vector<HidInterfaceInfo> ListInterfaces() override {
-        HidInterfaceInfo info;
-        info.path = "/dev/hidraw7";
-        info.vendorId = kDeviceVendorId;
-        info.productId = kDeviceProductId;
-        info.inputReportLength = info.outputReportLength = 65;
-        return {info};
-    }
-    HidOpenResult Open(const std::string& path, HidAccess) override {
-        std::lock_guard lock(m_mutex);
-        m_failed = path;
-        return HidOpenResult{nullptr, m_permissionDenied, m_message};
-    }
-    std::vector<HidOpenFailure> OpenFailures() override {
-        std::lock_guard lock(m_mutex);
-        if (m_failed.empty()) return {};
-        return {HidOpenFailure{m_failed, m_permissionDenied, m_message}};
-    }
-
-private:
-    const bool m_permissionDenied;
-    const std::string m_message;
-    std::mutex m_mutex;
-    std::string m_failed;
-};
 
 // The backend outlives the window: the HID link's threads use it until the window has stopped.
 class RefusedDeviceTest : public MainWindowTest {
 protected:
     void UseRefusingBackend(bool permissionDenied, const std::string& message) {
-        m_backend = std::make_unique<RefusingBackend>(permissionDenied, message);
+        m_backend = std::make_unique<test::RefusingHidBackend>(permissionDenied, message);
         set_hid_backend(m_backend.get());
     }
     void TearDown() override {
         MainWindowTest::TearDown();
         use_virtual_hid_backend();
     }
-    std::unique_ptr<RefusingBackend> m_backend;
+    std::unique_ptr<test::RefusingHidBackend> m_backend;
 };
 
 TEST_F(RefusedDeviceTest, DeviceWithoutPermissionIsNamedInPaneZeroAndTheFixOfferedOnce) {
     UseRefusingBackend(true, "Permission denied");
     OpenWindow({}, false);
-    EXPECT_TRUE(WaitForPane(0, gui_text(GuiText::DeviceNoPermission)));
+    EXPECT_TRUE(WaitForPane(0, page_text(PageText::DeviceNoPermission)));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (box = m_dlg->findChild<QMessageBox*>("udevFixBox")) != nullptr; }, 5000));
@@ -94,9 +71,9 @@ TEST_F(RefusedDeviceTest, DeviceWithoutPermissionIsNamedInPaneZeroAndTheFixOffer
     box->close();
     // Another look at the device (here: the link told again, text first and the event after,
     // as the hub does) names it again, but the message is not repeated.
-    m_dlg->SetPaneText(0, text(Text::DeviceDisconnected));
-    m_dlg->OnLinkChanged(LinkState{});
-    EXPECT_TRUE(WaitForPane(0, gui_text(GuiText::DeviceNoPermission)));
+    m_dlg->model().SetPaneText(0, text(Text::DeviceDisconnected));
+    m_dlg->model().OnLinkChanged(LinkState{});
+    EXPECT_TRUE(WaitForPane(0, page_text(PageText::DeviceNoPermission)));
     QTest::qWait(50);
     EXPECT_EQ(m_dlg->findChild<QMessageBox*>("udevFixBox"), nullptr);
 }
@@ -104,7 +81,7 @@ TEST_F(RefusedDeviceTest, DeviceWithoutPermissionIsNamedInPaneZeroAndTheFixOffer
 TEST_F(RefusedDeviceTest, OtherOpenFailuresAreNamedWithoutTheUdevFix) {
     UseRefusingBackend(false, "Device or resource busy");
     OpenWindow({}, false);
-    EXPECT_TRUE(WaitForPane(0, gui_text(GuiText::DeviceNoPermission)));
+    EXPECT_TRUE(WaitForPane(0, page_text(PageText::DeviceNoPermission)));
     QTest::qWait(50);
     EXPECT_EQ(m_dlg->findChild<QMessageBox*>("udevFixBox"), nullptr);
 }
@@ -114,17 +91,20 @@ TEST_F(MainWindowTest, RequestsThatCannotLeaveSayWhyInPaneTwo) {
     const std::vector<uint8_t> path = utf8_to_utf16le("/tmp/update.img");
     notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_2, path.data(),
                        static_cast<uint16_t>(path.size()));
-    EXPECT_EQ(m_dlg->PaneText(2).toStdString(), gui_text(GuiText::FirmwareNoLink));
-    m_dlg->SetPaneText(2, "");
-    notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_102, nullptr, 0);
-    EXPECT_EQ(m_dlg->PaneText(2).toStdString(), gui_text(GuiText::CommandNoLink));
+    EXPECT_EQ(m_dlg->PaneText(2).toStdString(), "not sent: no device");
+    m_dlg->model().SetPaneText(2, "");
+    test::button_with_text(m_dlg->picturePage(), "sync time")->click();
+    EXPECT_EQ(m_dlg->PaneText(2).toStdString(), "not sent: no device");
 }
 
-TEST_F(MainWindowTest, OneShotCommandThatLeftSetsNoText) {
+// A press is never silent: a command that left says so, and clears the "not sent" of before.
+TEST_F(MainWindowTest, OneShotCommandThatLeftSaysSo) {
     OpenWindow();
     ASSERT_TRUE(WaitConnected());
-    notify_main_window(m_dlg->hub().MainWindow(), CMY_MESSAGE_103, nullptr, 0);
-    EXPECT_TRUE(m_dlg->PaneText(2).isEmpty());
+    m_dlg->model().OnCommandSent(CMD_SET_TIME, false);
+    test::button_with_text(m_dlg->picturePage(), "sync time")->click();
+    EXPECT_EQ(m_dlg->PaneText(2).toStdString(), "sent: sync time");
+    EXPECT_EQ(m_dlg->Pane(2)->toolTip().toStdString(), "sent: sync time");
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <QMessageBox>
+#include <QTranslator>
+
 #include "gui/about_dlg.h"
+#include "gui/qt_translations.h"
 #include "gui/status_pane.h"
 #include "gui_fixture.h"
 
@@ -28,6 +32,8 @@ TEST_F(MainWindowTest, StartsWithTitleMenusPictureTabAndClosedPort) {
     EXPECT_EQ(tab->tabText(0), "PIC");
     EXPECT_FALSE(tab->tabIcon(0).isNull());
     EXPECT_EQ(tab->iconSize(), QSize(24, 24));
+    // The image for screens of twice the density is there, not a blurred enlargement.
+    EXPECT_TRUE(tab->tabIcon(0).availableSizes().contains(QSize(48, 48)));
     EXPECT_TRUE(dlg.picturePage()->isVisible());
     EXPECT_FALSE(dlg.iconPage()->isVisible());
 
@@ -89,17 +95,44 @@ TEST_F(MainWindowTest, TestPageTabOnlyWhenAskedFor) {
     EXPECT_TRUE(dlg.iconPage()->isVisible());
 }
 
-TEST_F(MainWindowTest, AboutItemOpensTheAboutBox) {
-    CorveloDlg& dlg = OpenWindow({}, false);
-    QString title;
-    QString line;
-    on_next_modal([&](QWidget* w) {
-        title = w->windowTitle();
-        if (auto* label = w->findChild<QLabel*>("m_versionLabel")) line = label->text();
-    });
-    dlg.aboutAction()->trigger();
-    EXPECT_EQ(title, QString::fromUtf8("关于 orvelo"));
-    EXPECT_EQ(line, QString::fromUtf8("orvelo，版本 1.0"));
+TEST_F(MainWindowTest, AboutBoxGivesTheProjectsVersionAndLicence) {
+    const struct {
+        bool chinese;
+        QString version;
+        const char* licence;
+    } cases[] = {
+        {false, "orvelo, version " ORVELO_VERSION, "MIT"},
+        {true, QString::fromUtf8("orvelo，版本 ") + ORVELO_VERSION, "MIT"},
+    };
+    for (const auto& c : cases) {
+        GuiOptions options;
+        options.chinese = c.chinese;
+        if (m_dlg) m_dlg->ShutDown();
+        m_dlg.reset();
+        CorveloDlg& dlg = OpenWindow(options, false);
+        QString title;
+        QString line;
+        QString licence;
+        on_next_modal([&](QWidget* w) {
+            title = w->windowTitle();
+            if (auto* label = w->findChild<QLabel*>("m_versionLabel")) line = label->text();
+            if (auto* label = w->findChild<QLabel*>("m_licenceLabel")) licence = label->text();
+        });
+        dlg.aboutAction()->trigger();
+        EXPECT_EQ(title, QString::fromUtf8("关于 orvelo"));
+        EXPECT_EQ(line, c.version);
+        EXPECT_TRUE(licence.contains(c.licence)) << licence.toStdString();
+    }
+}
+
+// --chinese brings Qt's own dialogs (file dialog, message box buttons) into Chinese too.
+TEST_F(MainWindowTest, ChineseLoadsQtsOwnTranslations) {
+    EXPECT_EQ(install_qt_translations(false), nullptr);
+    std::unique_ptr<QTranslator> qt(install_qt_translations(true));
+    ASSERT_NE(qt, nullptr) << "Qt's Chinese translations are not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"),
+              QString::fromUtf8("查找范围："));
 }
 
 TEST_F(MainWindowTest, UpdateMenuOpensTheFirmwareDialogWithThePortListCopied) {
@@ -128,25 +161,32 @@ TEST_F(MainWindowTest, ConnectsToTheSimulatedDevice) {
 TEST_F(MainWindowTest, BackgroundStartFollowsTheFirstPaint) {
     m_device = sim::attach_simulated_device();
     m_dlg = std::make_unique<CorveloDlg>(GuiOptions{});
-    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false});
+    // Only the paint can start it: the latest start is far away.
+    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false},
+                                std::chrono::hours(1));
     EXPECT_FALSE(m_dlg->IsStarted());
     m_dlg->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->IsStarted(); }, 400));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->IsStarted(); }, 10000));
     EXPECT_TRUE(WaitConnected());
 }
 
 TEST_F(MainWindowTest, BackgroundStartHappensEvenWithoutAPaint) {
     m_dlg = std::make_unique<CorveloDlg>(GuiOptions{});
-    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->IsStarted(); }, 5000));
+    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false},
+                                std::chrono::milliseconds(0));
+    EXPECT_FALSE(m_dlg->IsStarted());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_dlg->IsStarted());
 }
 
 TEST_F(MainWindowTest, ClosingBeforeTheBackgroundStartLeavesNothingRunning) {
     m_dlg = std::make_unique<CorveloDlg>(GuiOptions{});
-    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false});
+    m_dlg->StartAfterFirstPaint(HubOptions{.enableHid = true, .watchDevices = false},
+                                std::chrono::milliseconds(0));
     m_dlg->show();
     m_dlg->close();
-    QTest::qWait(600);
+    // The start's time has come and gone.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(m_dlg->IsShutDown());
     EXPECT_FALSE(m_dlg->IsStarted());
 }

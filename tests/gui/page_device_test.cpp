@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/corvelo_hub.h"
+#include "app/picture_page_model.h"
 #include "gui/picture_page.h"
 #include "gui/port_firmware_dialog.h"
 #include "gui/test_page.h"
@@ -13,6 +14,7 @@
 #include "platform/hid/hid_backend.h"
 #include "platform/ui_loop.h"
 #include "sim/simulated_device.h"
+#include "support/recording_page_view.h"
 #include "support/recording_view.h"
 
 using namespace orvelo;
@@ -70,9 +72,42 @@ void expect_frame(const sim::HostFrame& got, const Frame& want, const std::strin
 
 }  // namespace
 
-TEST_F(DeviceBehindTheWindow, PicturePageCommandsReachTheDevice) {
-    m_dlg1 page;
-    page.m_hMainWnd = hub->MainWindow();
+// The picture page over its model over a hub of its own, its questions answered Yes.
+struct PageBehindTheWindow : ::testing::Test {
+    test::WorkingFolder folder;
+    UiLoop loop;
+    test::RecordingPageView view;
+    PicturePageModel model{view};
+    m_dlg1 page{model};
+    std::unique_ptr<sim::SimulatedDevice> device;
+    std::unique_ptr<CorveloHub> hub;
+
+    void SetUp() override {
+        use_virtual_hid_backend();
+        device = sim::attach_simulated_device();
+        hub = std::make_unique<CorveloHub>(model);
+        model.m_hMainWnd = hub->MainWindow();
+        view.answers = {true, true, true};
+        hub->Start(HubOptions{.enableHid = true, .watchDevices = false});
+        ASSERT_TRUE(loop.RunUntil([&] { return model.Link().hidConnected; }, 5s))
+            << "the simulated device was not taken";
+    }
+    void TearDown() override {
+        hub->Stop();
+        hub.reset();
+        device.reset();
+        use_system_hid_backend();
+    }
+    std::vector<sim::HostFrame> FramesAfter(size_t count) {
+        loop.RunUntil([&] { return device->ReceivedFrames().size() >= count; }, 10s);
+        return device->ReceivedFrames();
+    }
+    bool DownloadEnds() {
+        return loop.RunUntil([&] { return !model.Busy(); }, 60s);
+    }
+};
+
+TEST_F(PageBehindTheWindow, PicturePageCommandsReachTheDevice) {
     button_with_text(&page, "picture or time")->click();
     button_with_text(&page, "picture or time")->click();
     button_with_text(&page, "reset")->click();
@@ -89,19 +124,19 @@ TEST_F(DeviceBehindTheWindow, PicturePageCommandsReachTheDevice) {
     EXPECT_GE(device->State().clock->year, 2024);
 }
 
-TEST_F(DeviceBehindTheWindow, SendFileDownloadsJpgBinAsTheChosenPicture) {
-    m_dlg1 page;
-    page.m_hMainWnd = hub->MainWindow();
-    ASSERT_TRUE(page.OpenPicture(test::testdata("jpeg/baseline/peacock_420_100x75.jpg")));
+TEST_F(PageBehindTheWindow, SendFileDownloadsJpgBinAsTheChosenPicture) {
+    page.OpenPicture(test::testdata("jpeg/baseline/peacock_420_100x75.jpg"));
     const Bytes bin = test::read_bytes(folder.file("jpg.bin"));
+    ASSERT_FALSE(bin.empty());
     button_with_text(&page, "send file")->click();  // the default: the play-loop picture
-    ASSERT_TRUE(DownloadsEnd(1));
+    EXPECT_TRUE(model.Busy());
+    ASSERT_TRUE(DownloadEnds());
     EXPECT_EQ(device->State().pictures.at(2), bin);
     EXPECT_EQ(view.panes[kStatusPaneTransfer], "dwonload picture ok");
 
     page.findChild<QComboBox*>()->setCurrentIndex(0);
     button_with_text(&page, "send file")->click();
-    ASSERT_TRUE(DownloadsEnd(2));
+    ASSERT_TRUE(DownloadEnds());
     EXPECT_EQ(device->State().pictures.at(1), bin);
 }
 

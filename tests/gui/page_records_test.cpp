@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "app/picture_page_model.h"
 #include "gui/picture_page.h"
 #include "gui/test_page.h"
 #include "gui_test_support.h"
 #include "platform/process_flags.h"
+#include "support/recording_page_view.h"
 #include "support/recording_target.h"
 
 using namespace orvelo;
@@ -46,22 +48,28 @@ void expect_one_record(const test::RecordingTarget& target, WindowHandle handle,
 
 }  // namespace
 
-using PicturePageRecords = RecordingWindow;
+// The page over its model, whose records go to the recording window and whose questions are
+// answered Yes.
+struct PicturePageRecords : RecordingWindow {
+    test::RecordingPageView view;
+    PicturePageModel model{view};
+    m_dlg1 page{model};
+    PicturePageRecords() { model.m_hMainWnd = handle; }
+};
 
 TEST_F(PicturePageRecords, EachButtonSendsItsRecordToTheMainWindow) {
-    m_dlg1 page;
-    page.m_hMainWnd = handle;
     const struct {
         const char* text;
         Expected expected;
     } cases[] = {
         {"send file", {CMY_MESSAGE_16, {2}}},  // the default selection: the play-loop picture
         {"sync time", {CMY_MESSAGE_103, {0, 0}}},
-        {"reset", {CMY_MESSAGE_102, {0, 0}}},
+        {"reset", {CMY_MESSAGE_102, {0, 0}}},  // once the question is answered Yes
         {"picture or time", {CMY_MESSAGE_105, {0, 0}}},
     };
     for (const auto& c : cases) {
         target.records.clear();
+        view.answers = {true};
         QPushButton* button = button_with_text(&page, QString::fromUtf8(c.text));
         ASSERT_NE(button, nullptr) << c.text;
         button->click();
@@ -69,9 +77,14 @@ TEST_F(PicturePageRecords, EachButtonSendsItsRecordToTheMainWindow) {
     }
 }
 
+TEST_F(PicturePageRecords, ResetIsAskedAndSendsNothingOnNo) {
+    view.answers = {false};
+    button_with_text(&page, "reset")->click();
+    EXPECT_EQ(view.questions.size(), 1u);
+    EXPECT_TRUE(target.records.empty());
+}
+
 TEST_F(PicturePageRecords, SendCarriesTheChosenPictureAsSelectionPlusOne) {
-    m_dlg1 page;
-    page.m_hMainWnd = handle;
     auto* combo = page.findChild<QComboBox*>();
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentIndex(), 1);
@@ -85,8 +98,6 @@ TEST_F(PicturePageRecords, SendCarriesTheChosenPictureAsSelectionPlusOne) {
 }
 
 TEST_F(PicturePageRecords, Button6DoesNothing) {
-    m_dlg1 page;
-    page.m_hMainWnd = handle;
     QPushButton* button6 = button_with_text(&page, "Button6");
     ASSERT_NE(button6, nullptr);
     button6->click();
@@ -108,7 +119,7 @@ TEST_F(PicturePageRecords, TextsFollowTheLanguageAtOpening) {
     };
     for (const auto& c : cases) {
         g_isChinese = c.chinese;
-        m_dlg1 page;
+        m_dlg1 page(model);
         for (const char* text : c.buttons)
             EXPECT_NE(button_with_text(&page, QString::fromUtf8(text)), nullptr) << text;
         auto* combo = page.findChild<QComboBox*>();

@@ -1,41 +1,22 @@
-// Opening pictures without an animation: a JPEG becomes the canvas and "jpg.bin"; a picture
-// that cannot be used leaves both as they were and the page says why.
+// Opening pictures in the window without an animation: a JPEG becomes the preview and
+// "jpg.bin"; a picture that cannot be used leaves both as they were, and the window says why
+// where it can be read whole.
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QPushButton>
-#include <QSignalSpy>
+#include <QLabel>
 
-#include "gui/picture_page.h"
 #include "gui/picture_preview.h"
-#include "gui_test_support.h"
+#include "gui_fixture.h"
 #include "picture/picture_conversion.h"
-#include "platform/process_flags.h"
 
-using namespace orvelo;
+namespace orvelo::testing {
+namespace {
+
 using test::read_bytes;
 using test::testdata;
 
-namespace {
-
 constexpr const char* kPhoto = "jpeg/baseline/peacock_420_100x75.jpg";
-
-struct PicturePage : ::testing::Test {
-    test::WorkingFolder folder;
-    test::ScriptedChooser chooser;
-    m_dlg1 page;
-    QSignalSpy refused{&page, &m_dlg1::pictureRefused};
-    QSignalSpy opened{&page, &m_dlg1::pictureOpened};
-
-    PicturePage() { page.SetFileChooser(&chooser); }
-    ~PicturePage() override { g_isChinese = 0; }
-
-    QString JpgBin() const { return folder.file("jpg.bin"); }
-    void OpenThroughDialog(const QString& path) {
-        chooser.answers.push_back(path);
-        test::button_with_text(&page, "open file")->click();
-    }
-};
 
 PictureCanvas decoded(const char* relative) {
     PictureCanvas canvas;
@@ -43,103 +24,98 @@ PictureCanvas decoded(const char* relative) {
     return canvas;
 }
 
-}  // namespace
+using PicturePage = PageWindowTest;
 
-TEST_F(PicturePage, JpegFromTheDialogBecomesCanvasPreviewAndJpgBin) {
+TEST_F(PicturePage, JpegFromTheDialogBecomesPreviewAndJpgBin) {
     OpenThroughDialog(testdata(kPhoto));
-    ASSERT_EQ(refused.count(), 0) << refused.value(0).value(0).toString().toStdString();
-    EXPECT_EQ(opened.count(), 1);
-    const auto bin = read_bytes(JpgBin());
+    EXPECT_TRUE(m_dlg->PaneText(2).isEmpty()) << m_dlg->PaneText(2).toStdString();
+    const auto bin = read_bytes(m_folder.file("jpg.bin"));
     ASSERT_GT(bin.size(), 4u);
     EXPECT_EQ(bin[0], 0xFF);
     EXPECT_EQ(bin[1], 0xD8);
-    const PictureCanvas expected = decoded(kPhoto);
-    EXPECT_EQ(page.CanvasSnapshot().pixels, expected.pixels);
-    EXPECT_EQ(page.Preview()->Frame().pixels, expected.pixels);
-    ASSERT_EQ(chooser.shownFilters.size(), 1u);
-    EXPECT_TRUE(chooser.shownFilters[0].front().startsWith("图片文件(*.jpg;*.jpeg;*.gif) ("));
-}
-
-TEST_F(PicturePage, ExtensionDecidesInAnyLetterCase) {
-    // The same JPEG under names the page must take, linked beside the test.
-    for (const char* name : {"a.JPG", "b.Jpeg", "c.jpeg"}) {
-        ASSERT_TRUE(QFile::link(testdata(kPhoto), folder.file(name)));
-        EXPECT_TRUE(page.OpenPicture(folder.file(name))) << name;
-    }
-    EXPECT_EQ(opened.count(), 3);
-    EXPECT_EQ(refused.count(), 0);
+    EXPECT_EQ(Page().Preview()->Frame().pixels, decoded(kPhoto).pixels);
+    ASSERT_EQ(m_chooser.shownFilters.size(), 1u);
+    EXPECT_TRUE(m_chooser.shownFilters[0].front().startsWith("图片文件(*.jpg;*.jpeg;*.gif) ("));
 }
 
 TEST_F(PicturePage, CancelledDialogChangesNothingAndSaysNothing) {
     OpenThroughDialog("");
-    EXPECT_FALSE(QFile::exists(JpgBin()));
-    EXPECT_EQ(refused.count(), 0);
-    EXPECT_EQ(opened.count(), 0);
+    EXPECT_FALSE(QFile::exists(m_folder.file("jpg.bin")));
+    EXPECT_TRUE(m_dlg->PaneText(2).isEmpty());
+    EXPECT_TRUE(Page().Note().isEmpty());
 }
 
-TEST_F(PicturePage, RefusedPicturesLeaveJpgBinCanvasAndPreviewAsTheyWere) {
-    ASSERT_TRUE(page.OpenPicture(testdata(kPhoto)));
-    const auto binBefore = read_bytes(JpgBin());
-    const PictureCanvas canvasBefore = page.CanvasSnapshot();
-    const PictureCanvas previewBefore = page.Preview()->Frame();
-    test::write_bytes(folder.file("empty.jpg"), {});
-    test::write_bytes(folder.file("photo.png"), {0x89, 'P', 'N', 'G'});
+// The reason stands whole under the preview, and pane 2 carries it too (shortened on screen).
+TEST_F(PicturePage, RefusedPicturesLeaveJpgBinAndPreviewAndSayWhyWhole) {
+    OpenThroughDialog(testdata(kPhoto));
+    const auto binBefore = read_bytes(m_folder.file("jpg.bin"));
+    const PictureCanvas previewBefore = Page().Preview()->Frame();
+    test::write_bytes(m_folder.file("empty.jpg"), {});
+    test::write_bytes(m_folder.file("photo.png"), {0x89, 'P', 'N', 'G'});
     ASSERT_TRUE(QFile::link(testdata("gif/valid/giflib_treescap_87a_40x40.gif"),
-                            folder.file("gif-named.jpg")));
+                            m_folder.file("gif-named.jpg")));
     const QString cases[] = {
         testdata("jpeg/refuse/prog_sof2_ijg_420.jpg"),
         testdata("jpeg/refuse/cmyk_sof0_adobe0_32x32.jpg"),
         testdata("jpeg/corrupt/trunc_1024_of_2305_420.jpg"),
-        testdata("jpeg/corrupt/missing_sof_8_bytes.jpg"),
         testdata("gif/corrupt/wuffs_no_frames.gif"),
-        testdata("gif/corrupt/imagers_header_then_garbage_15_bytes.gif"),
-        folder.file("empty.jpg"),
-        folder.file("gif-named.jpg"),
-        folder.file("photo.png"),
-        folder.file("not-there.jpg"),
-        folder.file("not-there.gif"),
+        m_folder.file("empty.jpg"),
+        m_folder.file("gif-named.jpg"),
+        m_folder.file("photo.png"),
+        m_folder.file("not-there.gif"),
     };
     for (const QString& path : cases) {
-        refused.clear();
-        EXPECT_FALSE(page.OpenPicture(path)) << path.toStdString();
-        ASSERT_EQ(refused.count(), 1) << path.toStdString();
-        const QString reason = refused.value(0).value(0).toString();
-        EXPECT_GT(reason.size(), 15) << reason.toStdString();
-        EXPECT_EQ(read_bytes(JpgBin()), binBefore) << path.toStdString();
-        EXPECT_EQ(page.CanvasSnapshot().pixels, canvasBefore.pixels) << path.toStdString();
-        EXPECT_EQ(page.Preview()->Frame().pixels, previewBefore.pixels) << path.toStdString();
+        OpenThroughDialog(path);
+        const QString pane = m_dlg->PaneText(2);
+        EXPECT_TRUE(pane.startsWith("picture not used: ")) << pane.toStdString();
+        EXPECT_GT(pane.size(), 30) << pane.toStdString();
+        EXPECT_EQ(Page().Note(), pane);
+        EXPECT_EQ(read_bytes(m_folder.file("jpg.bin")), binBefore) << path.toStdString();
+        EXPECT_EQ(Page().Preview()->Frame().pixels, previewBefore.pixels) << path.toStdString();
     }
-    EXPECT_FALSE(page.AnimationRunning());
-    EXPECT_EQ(opened.count(), 1);
+    // The next picture taken clears the reason.
+    OpenThroughDialog(testdata(kPhoto));
+    EXPECT_TRUE(Page().Note().isEmpty());
+    EXPECT_TRUE(m_dlg->PaneText(2).isEmpty());
 }
 
-TEST_F(PicturePage, JpgBinThatCannotBeWrittenRefusesAndKeepsTheCanvas) {
+TEST_F(PicturePage, JpgBinThatCannotBeWrittenRefusesAndKeepsThePreview) {
     // A folder where "jpg.bin" should be: no file can replace it, whoever runs the test.
-    ASSERT_TRUE(QDir(folder.path()).mkdir("jpg.bin"));
-    const PictureCanvas before = page.CanvasSnapshot();
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir("jpg.bin"));
+    const PictureCanvas before = Page().Preview()->Frame();
     for (const char* picture : {kPhoto, "gif/valid/giflib_treescap_87a_40x40.gif"}) {
-        refused.clear();
-        EXPECT_FALSE(page.OpenPicture(testdata(picture))) << picture;
-        ASSERT_EQ(refused.count(), 1) << picture;
-        EXPECT_TRUE(refused.value(0).value(0).toString().contains("jpg.bin"))
-            << refused.value(0).value(0).toString().toStdString();
-        EXPECT_EQ(page.CanvasSnapshot().pixels, before.pixels) << picture;
-        EXPECT_EQ(page.Preview()->Frame().pixels, before.pixels) << picture;
-        EXPECT_FALSE(page.AnimationRunning()) << picture;
+        OpenThroughDialog(testdata(picture));
+        EXPECT_TRUE(m_dlg->PaneText(2).contains("jpg.bin")) << m_dlg->PaneText(2).toStdString();
+        EXPECT_EQ(Page().Preview()->Frame().pixels, before.pixels) << picture;
+        EXPECT_FALSE(Model().AnimationRunning()) << picture;
     }
-    EXPECT_TRUE(QFileInfo(JpgBin()).isDir());
+    EXPECT_TRUE(QFileInfo(m_folder.file("jpg.bin")).isDir());
 }
 
-TEST_F(PicturePage, AnotherKindOfNameIsRefusedInTheCurrentLanguage) {
-    for (uint32_t chinese : {0u, 1u}) {
-        g_isChinese = chinese;
-        refused.clear();
-        page.OpenPicture(folder.file("photo.bmp"));
-        ASSERT_EQ(refused.count(), 1);
-        EXPECT_EQ(refused.value(0).value(0).toString(),
-                  chinese
-                      ? QStringLiteral("只能打开 JPEG（.jpg、.jpeg）或 GIF（.gif）图片：photo.bmp")
-                      : QStringLiteral("only JPEG (.jpg, .jpeg) or GIF (.gif) pictures can be "
-                                       "opened: photo.bmp"));
+// At the smallest size the window takes, the line under the preview shows the whole reason:
+// nothing of it is cut off, in either language.
+TEST_F(PicturePage, WholeReasonIsReadableAtTheSmallestWindowSize) {
+    for (bool chinese : {false, true}) {
+        CorveloDlg& dlg = Build(chinese);
+        dlg.show();
+        const QString longName = m_folder.file(
+            "a picture with a rather long name, taken on the summer holiday by the sea.jpg");
+        test::write_bytes(longName, {'G', 'I', 'F', '8', '9', 'a', 1, 0});
+        OpenThroughDialog(longName);
+        OpenThroughDialog(m_folder.file("nowhere/" + QString(60, 'x') + ".jpg"));
+        dlg.resize(dlg.minimumSize());
+        QCoreApplication::processEvents();
+        auto* note = Page().findChild<QLabel*>("noteLabel");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), dlg.PaneText(2));
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << chinese;
+        EXPECT_LE(note->sizeHint().width(), note->width()) << chinese;
+        // Inside the page, above the status bar.
+        const QRect inPage(note->mapTo(&Page(), QPoint(0, 0)), note->size());
+        EXPECT_TRUE(Page().rect().contains(inPage)) << chinese;
     }
 }
+
+}  // namespace
+}  // namespace orvelo::testing

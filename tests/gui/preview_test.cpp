@@ -6,13 +6,15 @@
 #include <QImage>
 #include <QPushButton>
 
-#include "gui/picture_page.h"
+#include <QFrame>
+
 #include "gui/picture_preview.h"
-#include "gui_test_support.h"
+#include "gui_fixture.h"
 #include "platform/process_flags.h"
 
 using namespace orvelo;
 using gui::PicturePreview;
+using PreviewOnThePage = orvelo::testing::PageWindowTest;
 
 namespace {
 
@@ -64,23 +66,28 @@ TEST(Preview, DrawsEachCanvasWordAsItsColourDevicePixelForDevicePixel) {
     }
 }
 
-TEST(Preview, StartsWhite) {
-    m_dlg1 page;
-    const PictureCanvas& frame = page.Preview()->Frame();
+TEST_F(PreviewOnThePage, StartsWhiteInAFrameThatIsSeen) {
+    const PictureCanvas& frame = Page().Preview()->Frame();
     for (uint32_t word : frame.pixels) ASSERT_EQ(word & 0xFFFFFF, 0xFFFFFFu);
+    // White on the window's near-white would be invisible without its frame.
+    auto* border = qobject_cast<QFrame*>(Page().Preview()->parentWidget());
+    ASSERT_NE(border, nullptr);
+    EXPECT_GT(border->frameWidth(), 0);
+    EXPECT_EQ(border->contentsRect().size(), QSize(160, 128));
 }
 
-TEST(Preview, StandsUnderTheComboBoxLeftOfTheButtons) {
-    m_dlg1 page;
-    page.resize(page.sizeHint());
-    page.show();
-    const QRect preview = page.Preview()->geometry();
+TEST_F(PreviewOnThePage, StandsUnderTheComboBoxLeftOfTheButtons) {
+    m_dlg1& page = Page();
+    m_dlg->show();
+    QCoreApplication::processEvents();
+    const QRect preview(page.Preview()->mapTo(&page, QPoint(0, 0)), page.Preview()->size());
+    const QRect framed = page.Preview()->parentWidget()->geometry();
     const QRect combo = page.findChild<QComboBox*>()->geometry();
     const QRect open = test::button_with_text(&page, "open file")->geometry();
     EXPECT_EQ(preview.size(), QSize(160, 128));
-    EXPECT_GE(preview.top(), combo.bottom());
-    EXPECT_EQ(preview.left(), combo.left());
-    EXPECT_LT(preview.right(), open.left());
+    EXPECT_GE(framed.top(), combo.bottom());
+    EXPECT_EQ(framed.left(), combo.left());
+    EXPECT_LT(framed.right(), open.left());
     // Every button but "open file" lies beside the preview, as in the template.
     for (const char* text : {"send file", "sync time", "picture or time", "reset"}) {
         const QRect b = test::button_with_text(&page, text)->geometry();
@@ -89,12 +96,13 @@ TEST(Preview, StandsUnderTheComboBoxLeftOfTheButtons) {
     }
 }
 
-TEST(Preview, NoTextIsClippedInEitherLanguageAtTheSmallestSize) {
-    for (uint32_t chinese : {0u, 1u}) {
-        g_isChinese = chinese;
-        m_dlg1 page;
-        page.resize(page.minimumSizeHint());
-        page.show();
+TEST_F(PreviewOnThePage, NoTextIsClippedInEitherLanguageAtTheSmallestSize) {
+    for (bool chinese : {false, true}) {
+        CorveloDlg& dlg = Build(chinese);
+        m_dlg1& page = Page();
+        dlg.show();
+        dlg.resize(dlg.minimumSize());
+        QCoreApplication::processEvents();
         for (QPushButton* b : page.findChildren<QPushButton*>()) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
             EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
@@ -102,5 +110,4 @@ TEST(Preview, NoTextIsClippedInEitherLanguageAtTheSmallestSize) {
         auto* combo = page.findChild<QComboBox*>();
         EXPECT_GE(combo->width(), combo->minimumSizeHint().width());
     }
-    g_isChinese = 0;
 }

@@ -25,11 +25,13 @@ TEST_F(MainWindowTest, RefusedPictureIsExplainedInTheTransferPane) {
         m_dlg.reset();
         CorveloDlg& dlg = OpenWindow(options, false);
         m_dlg1* page = dlg.picturePage();
-        ASSERT_TRUE(page->OpenPicture(test::testdata("jpeg/baseline/peacock_420_100x75.jpg")));
+        PicturePageModel& model = dlg.model();
+        ASSERT_TRUE(model.OpenPicture(
+            test::testdata("jpeg/baseline/peacock_420_100x75.jpg").toStdString()));
         const PictureCanvas shown = page->Preview()->Frame();
         for (const char* bad :
              {"jpeg/refuse/prog_sof2_ijg_420.jpg", "gif/corrupt/wuffs_no_frames.gif", "x.bmp"}) {
-            EXPECT_FALSE(page->OpenPicture(test::testdata(bad)));
+            EXPECT_FALSE(model.OpenPicture(test::testdata(bad).toStdString()));
             const QString pane = dlg.PaneText(2);
             EXPECT_TRUE(pane.startsWith(QString::fromUtf8(c.prefix))) << pane.toStdString();
             // The reason follows the pane's own words once, not another prefix of its own.
@@ -47,7 +49,7 @@ TEST_F(MainWindowTest, RefusedPictureIsExplainedInChineseInChineseMode) {
     GuiOptions options;
     options.chinese = true;
     CorveloDlg& dlg = OpenWindow(options, false);
-    m_dlg1* page = dlg.picturePage();
+    PicturePageModel& model = dlg.model();
     test::write_bytes(folder.file("holiday.jpg"), {'G', 'I', 'F', '8', '9', 'a', 1, 0});
     ASSERT_TRUE(QDir(folder.path()).mkdir("album.jpg"));
     const struct {
@@ -63,10 +65,10 @@ TEST_F(MainWindowTest, RefusedPictureIsExplainedInChineseInChineseMode) {
         {folder.file("album.jpg"), "图片未采用：不是普通文件（它是文件夹）"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(page->OpenPicture(c.picture)) << c.picture.toStdString();
+        EXPECT_FALSE(model.OpenPicture(c.picture.toStdString())) << c.picture.toStdString();
         EXPECT_EQ(dlg.PaneText(2).toStdString(), c.pane) << c.picture.toStdString();
     }
-    EXPECT_FALSE(page->OpenPicture(folder.file("gone.jpg")));
+    EXPECT_FALSE(model.OpenPicture(folder.file("gone.jpg").toStdString()));
     EXPECT_EQ(dlg.PaneText(2),
               QString::fromUtf8("图片未采用：无法打开“%1”：%2")
                   .arg(folder.file("gone.jpg"), QString::fromLocal8Bit(std::strerror(ENOENT))));
@@ -74,7 +76,7 @@ TEST_F(MainWindowTest, RefusedPictureIsExplainedInChineseInChineseMode) {
     ASSERT_TRUE(QDir(folder.path()).mkdir("jpg.bin"));
     for (const char* picture :
          {"jpeg/baseline/peacock_420_100x75.jpg", "gif/valid/giflib_treescap_87a_40x40.gif"}) {
-        EXPECT_FALSE(page->OpenPicture(test::testdata(picture))) << picture;
+        EXPECT_FALSE(model.OpenPicture(test::testdata(picture).toStdString())) << picture;
         EXPECT_EQ(dlg.PaneText(2).toStdString(), "图片未采用：“jpg.bin”是文件夹，请给出文件名")
             << picture;
     }

@@ -20,21 +20,21 @@ enum class PageText {
     SendFirmware,      // firmware dialog 1006
     NoFirmwareChosen,  // the line that names the chosen firmware file
     FirmwarePathTooLong,
-    PreviewName,         // the preview's accessible name
-    ProgressName,        // what assistive technology calls the progress bar
-    PictureRefused,      // pane 2 and the line under the preview: takes the reason in words
-    WhyDeviceFailed,     // pane 1 after a failed download: why, in a few words
-    WhyRefused,          //
-    WhyNoReply,          //
-    WhyFileUnusable,     //
-    WhyStopped,          //
-    NotSentNoDevice,     // a request or command that could not leave: no link is up
-    SentSyncTime,        // pane 2: a one-shot command left
-    SentPictureOrTime,   //
-    SentFormat,          //
-    SentIcons,           //
-    SentBattery,         //
-    FormatQuestion,      // asked before the format command, default No
+    PreviewName,           // the preview's accessible name
+    ProgressName,          // what assistive technology calls the progress bar
+    PictureRefused,        // pane 2 and the line under the preview: takes the reason in words
+    WhyDeviceFailed,       // pane 1 after a failed download: why, in a few words
+    WhyRefused,            //
+    WhyNoReply,            //
+    WhyFileUnusable,       //
+    WhyStopped,            //
+    NotSentNoDevice,       // a request or command that could not leave: no link is up
+    SentSyncTime,          // pane 2: a one-shot command left
+    SentPictureOrTime,     //
+    SentFormat,            //
+    SentIcons,             //
+    SentBattery,           //
+    FormatQuestion,        // asked before the format command, default No
     FirmwareStopQuestion,  // asked before closing during a firmware update, default No
     DeviceNoPermission,    // pane 0: the device is present but may not be opened
     kCount
