@@ -12,7 +12,6 @@
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "app/utf16.h"
-#include "picture/picture_test_util.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/process_flags.h"
 #include "platform/ui_loop.h"
@@ -20,6 +19,8 @@
 #include "support/recording_page_view.h"
 #include "support/recording_target.h"
 #include "support/refusing_hid_backend.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "transfer/device_commands.h"
 
 using namespace orvelo;
