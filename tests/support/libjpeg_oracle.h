@@ -1,6 +1,6 @@
 // libjpeg-turbo as the tests' oracle: it writes test pictures of any size, sampling and restart
-// interval, and decodes pictures for comparison. Linked into tests and benchmarks only; the
-// product never encodes and decodes JPEG itself.
+// interval, and decodes pictures as the reference that the product's own decoder is compared
+// with. Linked into tests only.
 #pragma once
 
 #include <cstdint>
