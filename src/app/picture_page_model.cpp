@@ -77,12 +77,6 @@ bool PicturePageModel::Enabled(PageControl) const {
 bool PicturePageModel::OpenPicture(const std::string& path) {
     // The file being sent is "jpg.bin": it must not change under the download.
     if (m_busy) return false;
-    // The whole decision first, with nothing written and the animation left playing: a refused
-    // picture must change nothing, whatever order the conversion takes its steps in.
-    if (const ConversionResult check = check_picture(path); !check.ok) {
-        Refuse(check.refusal);
-        return false;
-    }
     const ConversionResult result = convert_picture(m_picture, path, kPictureFileName);
     if (!result.ok) {
         Refuse(result.refusal);
