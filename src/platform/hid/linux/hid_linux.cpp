@@ -6,15 +6,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/hid_open_failures.h"
 #include "platform/hid/linux/bounded_writer.h"
 #include "platform/hid/linux/hid_report_descriptor.h"
 #include "platform/linux/udev_ptr.h"
@@ -210,41 +208,23 @@ public:
             ::close(fd);
             return Failed(path, error, result);
         }
-        {
-            std::lock_guard lock(m_mutex);
-            m_failures.erase(path);
-        }
+        m_failures.Opened(path);
         result.handle = std::make_shared<LinuxHidHandle>(fd, cancelFd, node.numbered);
         return result;
     }
 
     std::vector<HidOpenFailure> OpenFailures() override {
-        std::vector<HidOpenFailure> present;
-        std::vector<HidInterfaceInfo> list = ListInterfaces();
-        std::lock_guard lock(m_mutex);
-        for (const auto& entry : m_failures) {
-            const HidOpenFailure& failure = entry.second;
-            const bool listed = std::any_of(list.begin(), list.end(), [&](const auto& info) {
-                return info.path == failure.path;
-            });
-            if (listed) present.push_back(failure);
-        }
-        return present;
+        return m_failures.Present(ListInterfaces());
     }
 
 private:
+    // A node that vanished (ENODEV) is not remembered: there is nothing to tell about it.
     HidOpenResult& Failed(const std::string& path, int error, HidOpenResult& result) {
-        result.permissionDenied = error == EACCES || error == EPERM;
-        result.message = std::strerror(error);
-        if (error != ENODEV) {
-            std::lock_guard lock(m_mutex);
-            m_failures[path] = {path, result.permissionDenied, result.message};
-        }
-        return result;
+        return m_failures.Failed(path, error == EACCES || error == EPERM, std::strerror(error),
+                                 result, error != ENODEV);
     }
 
-    std::mutex m_mutex;
-    std::map<std::string, HidOpenFailure> m_failures;
+    HidOpenFailures m_failures;
 };
 
 }  // namespace

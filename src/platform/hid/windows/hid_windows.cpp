@@ -3,11 +3,11 @@
 // identifier byte), overlapped reads that Close ends, writes bounded by the caller's time-out.
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/hid_open_failures.h"
 #include "platform/windows/win_text.h"
 
 // After windows.h. mingw's HID header declares its functions without C linkage.
@@ -225,41 +225,23 @@ public:
         auto handle = std::make_shared<WindowsHidHandle>(std::move(device), info.inputReportLength,
                                                          info.outputReportLength);
         if (!handle->ready()) return Failed(path, GetLastError(), result);
-        {
-            std::lock_guard lock(m_mutex);
-            m_failures.erase(path);
-        }
+        m_failures.Opened(path);
         result.handle = std::move(handle);
         return result;
     }
 
     std::vector<HidOpenFailure> OpenFailures() override {
-        std::vector<HidOpenFailure> present;
-        std::vector<HidInterfaceInfo> list = ListInterfaces();
-        std::lock_guard lock(m_mutex);
-        for (const auto& entry : m_failures) {
-            const HidOpenFailure& failure = entry.second;
-            const bool listed = std::any_of(list.begin(), list.end(), [&](const auto& info) {
-                return info.path == failure.path;
-            });
-            if (listed) present.push_back(failure);
-        }
-        return present;
+        return m_failures.Present(ListInterfaces());
     }
 
 private:
+    // Windows refuses a HID interface that another program holds exclusively; there is no
+    // access rule to offer as a fix.
     HidOpenResult& Failed(const std::string& path, DWORD error, HidOpenResult& result) {
-        // Windows refuses a HID interface that another program holds exclusively; there is no
-        // access rule to offer as a fix.
-        result.permissionDenied = false;
-        result.message = win::error_text(error);
-        std::lock_guard lock(m_mutex);
-        m_failures[path] = {path, result.permissionDenied, result.message};
-        return result;
+        return m_failures.Failed(path, false, win::error_text(error), result);
     }
 
-    std::mutex m_mutex;
-    std::map<std::string, HidOpenFailure> m_failures;
+    HidOpenFailures m_failures;
 };
 
 }  // namespace
