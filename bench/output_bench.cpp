@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts/output_words.h"
 #include "platform/file/atomic_file.h"
 
 namespace {
@@ -27,6 +28,10 @@ struct Folder {
     ~Folder() { fs::remove_all(path); }
 };
 
+std::string words(const orvelo::OutputFailure& failure) {
+    return orvelo::output_failure_words(failure, orvelo::Language::kEnglish);
+}
+
 void write_frames(benchmark::State& state, orvelo::OutputSync sync) {
     Folder folder;
     const std::vector<uint8_t> frame(kFrameBytes, 0x5A);
@@ -34,19 +39,19 @@ void write_frames(benchmark::State& state, orvelo::OutputSync sync) {
         return std::fwrite(frame.data(), 1, frame.size(), file) == frame.size();
     };
     for (auto _ : state) {
-        std::string error;
+        orvelo::OutputFailure failure;
         for (int i = 1; i <= kFrames; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%04d.png", i);
-            if (!orvelo::replace_file_atomically((folder.path / name).string(), write, error,
+            if (!orvelo::replace_file_atomically((folder.path / name).string(), write, failure,
                                                  sync)) {
-                state.SkipWithError(error.c_str());
+                state.SkipWithError(words(failure).c_str());
                 return;
             }
         }
         if (sync == orvelo::OutputSync::kPlain &&
-            !orvelo::sync_folder_contents(folder.path.string(), error)) {
-            state.SkipWithError(error.c_str());
+            !orvelo::sync_folder_contents(folder.path.string(), failure)) {
+            state.SkipWithError(words(failure).c_str());
             return;
         }
     }

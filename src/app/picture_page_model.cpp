@@ -5,6 +5,7 @@
 #include "app/hid_access.h"
 #include "app/texts/current_language.h"
 #include "app/texts/page_texts.h"
+#include "app/texts/picture_words.h"
 #include "app/texts/status_texts.h"
 #include "platform/trace.h"
 #include "transfer/device_commands.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/texts/output_words.h"
+#include "app/texts/picture_words.h"
 #include "cli/commands.h"
 #include "cli/outputs.h"
 #include "cli/png_writer.h"
@@ -213,11 +215,14 @@ int write_gif_frames(const std::vector<uint8_t>& data, const std::string& frames
         why = std::strerror(errno);
         return false;
     };
-    if (!replace_file_atomically(path_to_utf8(path_from_utf8(framesDir) / kDelaysName), writeDelays,
-                                 error, OutputSync::kPlain))
+    if (!write_file(path_to_utf8(path_from_utf8(framesDir) / kDelaysName), writeDelays, error,
+                    OutputSync::kPlain))
         return report_error("the list of delays could not be written: " + error);
-    if (!remove_stale_frames(framesDir, frames, error) || !sync_folder_contents(framesDir, error))
+    if (!remove_stale_frames(framesDir, frames, error))
         return report_error("the frames could not be written: " + error);
+    if (OutputFailure failure; !sync_folder_contents(framesDir, failure))
+        return report_error("the frames could not be written: " +
+                            output_failure_words(failure, Language::kEnglish));
     return kExitOk;
 }
 
@@ -252,7 +257,7 @@ int convert(const ConvertOptions& o, std::FILE* report) {
     const CheckedPicture picture = check_picture(o.picture);
     const ConversionResult& r = picture.result;
     if (r.kind == PictureKind::kJpeg && r.width != 0 && !r.sampling.empty()) trace_jpeg_header(r);
-    if (!r.ok) return report_error(o.picture + ": " + r.reason());
+    if (!r.ok) return report_error(o.picture + ": " + conversion_reason(r));
     std::string error;
     const AtomicWriteFn write = [&picture](std::FILE* file, std::string& why) {
         return write_picture_file(picture, file, why);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts/picture_words.h"
 #include "cli/commands.h"
 #include "cli/outputs.h"
 #include "picture/jpeg/jpeg_picture.h"
@@ -74,8 +75,8 @@ int inspect_gif(const InspectArgs& a) {
                                : "GIF");
     if (r.width != 0 || r.height != 0)
         print_field("size:", std::to_string(r.width) + " x " + std::to_string(r.height));
-    print_field("result:",
-                r.ok ? "sent to the device as it is (GIF pictures are not converted)" : r.reason());
+    print_field("result:", r.ok ? "sent to the device as it is (GIF pictures are not converted)"
+                                : conversion_reason(r));
     if (!a.dump.empty()) return report_error("--dump writes decoded JPEG pictures only");
     return r.ok ? kExitOk : kExitFailed;
 }
@@ -96,8 +97,9 @@ bool write_ppm_atomically(const InspectArgs& a, JpegPicture& p, bool& openFailed
             if (openFailed) return false;
             if (p.result == DEC_OK) return true;
             why = "cannot write " + a.dump + ": " +
-                  (writeError.empty() ? std::string(jpeg_result_text(p.result, p.refusal))
-                                      : writeError);
+                  (writeError.empty()
+                       ? std::string(jpeg_result_words(p.result, p.refusal, Language::kEnglish))
+                       : writeError);
             return false;
         },
         error);
@@ -129,7 +131,7 @@ int inspect_jpeg(const InspectArgs& a) {
                     h.restartInterval == 0
                         ? std::string("none")
                         : "every " + std::to_string(h.restartInterval) + " MCUs");
-    const std::string reason(jpeg_result_text(p.result, p.refusal));
+    const std::string reason(jpeg_result_words(p.result, p.refusal, Language::kEnglish));
     print_field("result:", reason);
     if (p.result != DEC_OK && h.result == DEC_OK && p.rowsDecoded > 0)
         print_field("", "(the first " + std::to_string(p.rowsDecoded) + " of " +
@@ -159,7 +161,7 @@ int cmd_inspect(const GlobalOptions&, const Args& args) {
     const ConversionResult c = classify_picture(a.picture);
     if (!c.ok) {
         std::fprintf(g_report, "%s\n", a.picture.c_str());
-        print_field("result:", c.reason());
+        print_field("result:", conversion_reason(c));
         return kExitFailed;
     }
     return c.kind == PictureKind::kGif ? inspect_gif(a) : inspect_jpeg(a);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/texts/output_words.h"
 #include "cli/cli.h"
 #include "platform/console.h"
 #include "platform/file/file.h"
@@ -18,6 +19,14 @@ bool is_stdout(const std::string& name) {
 }
 
 }  // namespace
+
+bool write_file(const std::string& path, const AtomicWriteFn& write, std::string& error,
+                OutputSync sync) {
+    OutputFailure failure;
+    if (replace_file_atomically(path, write, failure, sync)) return true;
+    error = output_failure_words(failure, Language::kEnglish);
+    return false;
+}
 
 std::string output_words(const std::string& name) {
     return name == kStandardOutputName ? std::string("standard output") : "'" + name + "'";
@@ -53,16 +62,16 @@ int check_output_names(const std::string& picture, const std::vector<OutputName>
 
 int check_output_places(const std::vector<OutputName>& outputs) {
     for (const OutputName& o : outputs) {
-        std::string error;
-        if (!o.name.empty() && !is_stdout(o.name) && !check_output_path(o.name, error))
-            return report_error(error);
+        OutputFailure failure;
+        if (!o.name.empty() && !is_stdout(o.name) && !check_output_path(o.name, failure))
+            return report_error(output_failure_words(failure, Language::kEnglish));
     }
     return kExitOk;
 }
 
 bool write_output(const std::string& name, const AtomicWriteFn& write, std::string& error,
                   OutputSync sync) {
-    if (!is_stdout(name)) return replace_file_atomically(name, write, error, sync);
+    if (!is_stdout(name)) return write_file(name, write, error, sync);
     use_binary_stdout();
     if (!write(stdout, error)) return false;
     errno = 0;

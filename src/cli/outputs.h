@@ -30,6 +30,10 @@ int check_output_places(const std::vector<OutputName>& outputs);
 bool write_output(const std::string& name, const AtomicWriteFn& write, std::string& error,
                   OutputSync sync = OutputSync::kDurable);
 
+// Writes a file through replace_file_atomically, with its failure in English in `error`.
+bool write_file(const std::string& path, const AtomicWriteFn& write, std::string& error,
+                OutputSync sync = OutputSync::kDurable);
+
 // Where a command's report lines go: standard output, or standard error when one of the
 // outputs is standard output.
 std::FILE* report_stream(const std::vector<OutputName>& outputs);

@@ -28,9 +28,7 @@ inline constexpr const char* kPictureFileName = "jpg.bin";
 
 struct ConversionResult {
     bool ok = false;
-    PictureRefusal refusal;  // why not, when !ok
-    // Why not, in English words: what orvelo-cli prints.
-    std::string reason() const { return refusal_words(refusal, Language::kEnglish); }
+    PictureRefusal refusal;  // why not, when !ok; conversion_reason() words it for orvelo-cli
     PictureKind kind = PictureKind::kOther;  // the path the picture's name chose
     // What the picture turned out to be, as far as it was read.
     uint16_t width = 0;

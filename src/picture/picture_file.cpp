@@ -25,24 +25,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-FileType file_type_of(NodeKind node) {
-    switch (node) {
-        case NodeKind::kFolder:
-            return FileType::kFolder;
-        case NodeKind::kFifo:
-            return FileType::kFifo;
-        case NodeKind::kCharDevice:
-            return FileType::kCharDevice;
-        case NodeKind::kBlockDevice:
-            return FileType::kBlockDevice;
-        case NodeKind::kSocket:
-            return FileType::kSocket;
-        case NodeKind::kOther:
-            break;
-    }
-    return FileType::kOther;
-}
-
 // The JPEG start-of-image marker followed by another marker, or a GIF signature.
 Content sniff(PictureFile& file) {
     uint8_t head[6] = {};
@@ -93,7 +75,7 @@ PictureRefusal cannot_open(const std::string& path, const std::string& system) {
 PictureRefusal not_regular(NodeKind node) {
     PictureRefusal why;
     why.kind = RefusalKind::kNotRegularFile;
-    why.type = file_type_of(node);
+    why.type = node;
     return why;
 }
 

@@ -1,12 +1,11 @@
 // Why a picture was not taken, as a value: the kind of refusal and its details (a file name,
 // a number, the system's own error text), worded only when shown, in the language of whoever
-// shows it. orvelo-cli words every reason in English; the window in the language of its texts.
+// shows it (refusal_words in app/texts/picture_words.h). The picture code itself has no words.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "app/texts/text_table.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_file.h"
 #include "platform/file/output_failure.h"
@@ -38,21 +37,12 @@ struct PictureRefusal {
     std::string system;
     std::string extension;  // with its dot; empty when the name has none
     uint64_t number = 0;
-    FileType type = FileType::kOther;
+    NodeKind type = NodeKind::kOther;
     PictureKind held = PictureKind::kOther;
     PictureKind expected = PictureKind::kOther;
     JpegResult jpegCode = DEC_OK;
     JpegRefusal jpegRefusal = JpegRefusal::None;
     OutputFailure output;
 };
-
-// The reason as one sentence; empty for kNone.
-std::string refusal_words(const PictureRefusal& why, Language language);
-
-// An output's failure in words, in either language.
-std::string output_failure_words(const OutputFailure& why, Language language);
-
-// The decoder's results in Chinese, as jpeg_result_text gives them in English.
-std::string_view jpeg_result_text_chinese(JpegResult code, JpegRefusal refusal = JpegRefusal::None);
 
 }  // namespace orvelo

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/texts/picture_words.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_conversion.h"
@@ -137,9 +138,12 @@ TEST(ConvertCommand, RefusedPicturesLeaveJpgBinUntouched) {
         std::string words;
     };
     const Case cases[] = {
-        {{"damaged.jpg"}, std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::Truncated))},
+        {{"damaged.jpg"},
+         std::string(
+             jpeg_result_words(DEC_INPUT_ERROR, JpegRefusal::Truncated, Language::kEnglish))},
         {{testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg")},
-         std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
+         std::string(
+             jpeg_result_words(DEC_UNSUPPORTED, JpegRefusal::Progressive, Language::kEnglish))},
         {{"fake.gif"}, "not a GIF picture"},
         {{testdata_path("gif/corrupt/wuffs_no_frames.gif")}, "no frame"},
         {{"picture.png"}, "not a picture the device takes"},

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/texts/picture_words.h"
 #include "picture/gif/frame_schedule.h"
 #include "picture/gif_builder.h"
 #include "picture/jpeg/jpeg_decoder.h"
@@ -89,7 +90,7 @@ TEST_F(GifAnimationTest, PlaysOverAndOverFromAWhiteCanvasAndCopiesTheFile) {
     FrameLog log;
     PictureState page(log.callback());
     ConversionResult r = convert_picture(page, write("a.gif", bytes), out());
-    ASSERT_TRUE(r.ok) << r.reason();
+    ASSERT_TRUE(r.ok) << conversion_reason(r);
     EXPECT_EQ(read_file_bytes(out()), bytes);
 
     std::vector<FrameLog::Entry> frames = log.wait_for(4);
@@ -154,11 +155,11 @@ TEST_F(GifAnimationTest, RefusedPicturesChangeNothing) {
     };
     std::vector<Case> cases = {
         {"a damaged JPEG", write("damaged.jpg", damaged), out(),
-         std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::Truncated))},
+         std::string(jpeg_result_words(DEC_INPUT_ERROR, JpegRefusal::Truncated, Language::kEnglish))},
         {"a progressive JPEG", testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg"), out(),
-         std::string(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive))},
+         std::string(jpeg_result_words(DEC_UNSUPPORTED, JpegRefusal::Progressive, Language::kEnglish))},
         {"text named .jpg", write("text.jpg", {'t', 'e', 'x', 't'}), out(),
-         std::string(jpeg_result_text(DEC_INPUT_ERROR, JpegRefusal::NotJpeg))},
+         std::string(jpeg_result_words(DEC_INPUT_ERROR, JpegRefusal::NotJpeg, Language::kEnglish))},
         {"a GIF named .jpg", write("gif.jpg", two_frames()), out(), "holds a GIF"},
         {"a missing JPEG", path("missing.jpg"), out(), no_such_file_words()},
         {"a JPEG to a folder that does not exist", photo, path("missing/jpg.bin"),
@@ -202,8 +203,8 @@ TEST_F(GifAnimationTest, RefusedPicturesChangeNothing) {
             const size_t framesBefore = log.count();
             const ConversionResult r = convert_picture(page, c.path, c.output);
             EXPECT_FALSE(r.ok);
-            EXPECT_FALSE(r.reason().empty());
-            EXPECT_NE(r.reason().find(c.words), std::string::npos) << r.reason();
+            EXPECT_FALSE(conversion_reason(r).empty());
+            EXPECT_NE(conversion_reason(r).find(c.words), std::string::npos) << conversion_reason(r);
             EXPECT_EQ(read_file_bytes(out()), earlier);
             EXPECT_EQ(page.m_pGifThread.joinable(), playing);
             if (playing) {
@@ -278,13 +279,13 @@ TEST_F(GifAnimationTest, OneDecisionByNameAndContent) {
         const ConversionResult checked = check_picture(path).result;
         EXPECT_EQ(picture_kind(path), c.kind) << c.name;
         EXPECT_EQ(classified.kind, c.kind) << c.name;
-        EXPECT_EQ(checked.ok, c.ok) << c.name << ": " << checked.reason();
-        EXPECT_NE(checked.reason().find(c.words), std::string::npos)
-            << c.name << ": " << checked.reason();
+        EXPECT_EQ(checked.ok, c.ok) << c.name << ": " << conversion_reason(checked);
+        EXPECT_NE(conversion_reason(checked).find(c.words), std::string::npos)
+            << c.name << ": " << conversion_reason(checked);
         const ConversionResult converted = convert_picture(page, path, out());
         stop_gif_picture(page);
-        EXPECT_EQ(converted.ok, c.ok) << c.name << ": " << converted.reason();
-        EXPECT_EQ(converted.reason(), checked.reason()) << c.name;
+        EXPECT_EQ(converted.ok, c.ok) << c.name << ": " << conversion_reason(converted);
+        EXPECT_EQ(conversion_reason(converted), conversion_reason(checked)) << c.name;
         if (c.ok && c.kind == PictureKind::kGif) {
             EXPECT_EQ(read_file_bytes(out()), read_file_bytes(c.source)) << c.name;
         }
@@ -299,14 +300,14 @@ TEST_F(GifAnimationTest, TheOnlySizeLimitIsTheDownloadsThreeByteLength) {
     std::vector<uint8_t> bytes = gif.bytes();
     bytes.resize(0xFFFFFF, 0);  // anything after the trailer is passed over
     CheckedPicture picture = check_picture(write("largest.gif", bytes));
-    ASSERT_TRUE(picture.result.ok) << picture.result.reason();
+    ASSERT_TRUE(picture.result.ok) << picture.conversion_reason(result);
     EXPECT_EQ(picture.result.width, 65535);
     EXPECT_EQ(picture.gif->size(), 0xFFFFFFu);
     bytes.push_back(0);
     picture = check_picture(write("too-large.gif", bytes));
     EXPECT_FALSE(picture.result.ok);
-    EXPECT_NE(picture.result.reason().find("at most 16777215 bytes"), std::string::npos)
-        << picture.result.reason();
+    EXPECT_NE(picture.conversion_reason(result).find("at most 16777215 bytes"), std::string::npos)
+        << picture.conversion_reason(result);
     EXPECT_EQ(picture.gif, nullptr);
 }
 

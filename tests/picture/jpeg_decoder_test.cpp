@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts/picture_words.h"
 #include "picture/jpeg/jpeg_colour.h"
 #include "picture/jpeg/jpeg_idct.h"
 #include "picture/jpeg/jpeg_picture.h"
@@ -125,9 +126,10 @@ TEST(JpegRefusedFiles, GiveTheirCodeAndReason) {
         EXPECT_EQ(t.refusal, c->refusal) << path;
         EXPECT_TRUE(t.rects.empty()) << path;
     }
-    EXPECT_EQ(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Progressive),
+    EXPECT_EQ(jpeg_result_words(DEC_UNSUPPORTED, JpegRefusal::Progressive, Language::kEnglish),
               "progressive JPEG: not supported, save it as baseline");
-    EXPECT_EQ(jpeg_result_text(DEC_UNSUPPORTED, JpegRefusal::Cmyk), "CMYK: not supported");
+    EXPECT_EQ(jpeg_result_words(DEC_UNSUPPORTED, JpegRefusal::Cmyk, Language::kEnglish),
+              "CMYK: not supported");
 }
 
 // Damaged files end with a code and never make the caller hold more picture than arrived.
@@ -338,7 +340,7 @@ TEST(JpegStream, FillBytesBeforeHeaderMarkers) {
         for (Decoder decoder : {Decoder::Product, Decoder::Reference}) {
             const Transcript expected = decode_bytes(original, {.decoder = decoder});
             const Transcript t = decode_bytes(filled, {.decoder = decoder});
-            EXPECT_EQ(t.result, DEC_OK) << c.what << ": " << jpeg_result_text(t.result, t.refusal);
+            EXPECT_EQ(t.result, DEC_OK) << c.what << ": " << jpeg_result_words(t.result, t.refusal, Language::kEnglish);
             EXPECT_EQ(t.mcuHashes, expected.mcuHashes) << c.what;
         }
     }

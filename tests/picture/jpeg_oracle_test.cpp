@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts/picture_words.h"
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/jpeg_test_support.h"
 
@@ -63,11 +64,13 @@ TEST_P(BaselinePicture, MatchesLibjpegWithinMeasuredBound) {
         EXPECT_TRUE(ours.rects.empty());
         EXPECT_NE(ours.refusal, JpegRefusal::None);
         EXPECT_NE(ours.refusal, JpegRefusal::BadEntropyData);
-        std::printf("[ oracle   ] %-55s refused: %s\n", rel.c_str(),
-                    std::string(jpeg_result_text(ours.result, ours.refusal)).c_str());
+        std::printf(
+            "[ oracle   ] %-55s refused: %s\n", rel.c_str(),
+            std::string(jpeg_result_words(ours.result, ours.refusal, Language::kEnglish)).c_str());
         return;
     }
-    ASSERT_EQ(ours.result, DEC_OK) << jpeg_result_text(ours.result, ours.refusal);
+    ASSERT_EQ(ours.result, DEC_OK)
+        << jpeg_result_words(ours.result, ours.refusal, Language::kEnglish);
     expect_exact_tiling(ours);
     const LibjpegPicture oracle = libjpeg_decode(bytes);
     ASSERT_TRUE(oracle.ok) << oracle.error;
@@ -229,7 +232,8 @@ TEST_P(FillBytes, BeforeMarkersChangeNothingAtAnyBitOffset) {
                 for (Decoder decoder : {Decoder::Product, Decoder::Reference}) {
                     const Transcript t =
                         decode_bytes(filled, {.decoder = decoder, .assemble = false});
-                    EXPECT_EQ(t.result, DEC_OK) << jpeg_result_text(t.result, t.refusal);
+                    EXPECT_EQ(t.result, DEC_OK)
+                        << jpeg_result_words(t.result, t.refusal, Language::kEnglish);
                     EXPECT_EQ(t.mcuHashes, plain.mcuHashes);
                 }
             }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/texts/output_words.h"
 #include "platform/file/atomic_file.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
@@ -29,14 +30,36 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
+// The failure in the words orvelo-cli prints.
+std::string english(const OutputFailure& failure) {
+    return output_failure_words(failure, Language::kEnglish);
+}
+
 bool write_text(const std::string& path, const std::string& text, std::string& error,
                 OutputSync sync = OutputSync::kDurable) {
-    return replace_file_atomically(
+    OutputFailure failure;
+    const bool ok = replace_file_atomically(
         path,
         [&text](std::FILE* f, std::string&) {
             return std::fwrite(text.data(), 1, text.size(), f) == text.size();
         },
-        error, sync);
+        failure, sync);
+    error = english(failure);
+    return ok;
+}
+
+bool check_path(const std::string& path, std::string& error) {
+    OutputFailure failure;
+    const bool ok = check_output_path(path, failure);
+    error = english(failure);
+    return ok;
+}
+
+bool sync_folder(const std::string& folder, std::string& error) {
+    OutputFailure failure;
+    const bool ok = sync_folder_contents(folder, failure);
+    error = english(failure);
+    return ok;
 }
 
 size_t entries_in(const std::string& folder) {
@@ -155,7 +178,7 @@ TEST(OutputFile, WhatCannotBeWrittenIsRefusedInWordsBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         std::string checked, written;
-        EXPECT_FALSE(check_output_path(c.path, checked)) << c.path;
+        EXPECT_FALSE(check_path(c.path, checked)) << c.path;
         EXPECT_FALSE(write_text(c.path, "x", written)) << c.path;
         EXPECT_NE(checked.find(c.words), std::string::npos) << c.path << ": " << checked;
         EXPECT_EQ(written, checked) << c.path;
@@ -192,7 +215,7 @@ TEST(OutputFile, AWriterThatGivesUpLeavesTheEarlierFile) {
     TempDir dir("out-giveup");
     const std::string path = dir.write("jpg.bin", bytes_of("earlier"));
     for (const OutputSync sync : {OutputSync::kDurable}) {
-        std::string error;
+        OutputFailure failure;
         EXPECT_FALSE(replace_file_atomically(
             path,
             [](std::FILE* f, std::string& why) {
@@ -200,8 +223,8 @@ TEST(OutputFile, AWriterThatGivesUpLeavesTheEarlierFile) {
                 why = "the encoder failed";
                 return false;
             },
-            error, sync));
-        EXPECT_EQ(error, "the encoder failed");
+            failure, sync));
+        EXPECT_EQ(english(failure), "the encoder failed");
     }
     EXPECT_EQ(read_file_bytes(path), bytes_of("earlier"));
     EXPECT_EQ(entries_in(dir.path("")), 1u);
@@ -216,13 +239,13 @@ TEST(OutputFile, PlainWritesGoInPlaceAndAreSyncedTogether) {
     std::string error;
     ASSERT_TRUE(write_text(path, "frame", error, OutputSync::kPlain)) << error;
     ASSERT_TRUE(write_text(dir.path("frame-0002.png"), "two", error, OutputSync::kPlain)) << error;
-    EXPECT_TRUE(sync_folder_contents(dir.path(""), error)) << error;
+    EXPECT_TRUE(sync_folder(dir.path(""), error)) << error;
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(read_file_bytes(path), bytes_of("frame"));
-    EXPECT_FALSE(sync_folder_contents(dir.path("missing"), error));
+    EXPECT_FALSE(sync_folder(dir.path("missing"), error));
 }
 
 TEST(OutputFile, SameFileIsToldAcrossLinksAndSpellings) {
@@ -277,7 +300,7 @@ TEST(OutputFile, AReadOnlyFolderIsRefusedAndItsFileStays) {
     } else {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     }
-    EXPECT_FALSE(check_output_path(path, error));
+    EXPECT_FALSE(check_path(path, error));
     EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error;
     EXPECT_FALSE(write_text(path, "new", error));
     EXPECT_EQ(read_file_bytes(path), bytes_of("earlier"));

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <random>
 
+#include "app/texts/output_words.h"
+#include "app/texts/picture_words.h"
 #include "picture/bilinear_scaler.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/jpeg/jpeg_encoder.h"
@@ -189,14 +191,15 @@ protected:
 
 TEST_F(JpegConversionTest, PictureOfTheDeviceSizeKeepsItsDecodedPixels) {
     const std::string file = m_dir.path("device-size.jpg");
-    std::string error;
-    ASSERT_TRUE(encode_canvas_jpeg(file, pattern_canvas(), error)) << error;
+    OutputFailure failure;
+    ASSERT_TRUE(encode_canvas_jpeg(file, pattern_canvas(), failure))
+        << output_failure_words(failure, Language::kEnglish);
     bool openFailed = false;
     JpegPicture decoded = jpeg_decode_file(file, 0, openFailed);
     ASSERT_EQ(decoded.result, DEC_OK);
 
     const CheckedPicture checked = check_picture(file);
-    ASSERT_TRUE(checked.result.ok) << checked.result.reason();
+    ASSERT_TRUE(checked.result.ok) << checked.conversion_reason(result);
     EXPECT_EQ(canvas_rgb(*checked.canvas), decoded.rgb);
 }
 
@@ -234,7 +237,7 @@ TEST_F(JpegConversionTest, CanvasEqualsTheWholePictureMethod) {
         JpegPicture decoded = jpeg_decode_file(file, 0, openFailed);
         ASSERT_EQ(decoded.result, DEC_OK);
         const CheckedPicture checked = check_picture(file);
-        ASSERT_TRUE(checked.result.ok) << checked.result.reason();
+        ASSERT_TRUE(checked.result.ok) << checked.conversion_reason(result);
         EXPECT_EQ(checked.result.width, decoded.width);
         EXPECT_EQ(checked.canvas->pixels,
                   whole_picture_canvas(decoded.rgb, decoded.width, decoded.height).pixels);
@@ -256,7 +259,7 @@ TEST_F(JpegConversionTest, CanvasIsCloseToLibjpegTurbosDecode) {
         LibjpegPicture ref = libjpeg_decode_file(file);
         ASSERT_TRUE(ref.ok) << name;
         const CheckedPicture checked = check_picture(file);
-        ASSERT_TRUE(checked.result.ok) << name << ": " << checked.result.reason();
+        ASSERT_TRUE(checked.result.ok) << name << ": " << checked.conversion_reason(result);
         const double p = psnr(canvas_rgb(*checked.canvas),
                               canvas_rgb(whole_picture_canvas(ref.rgb, ref.width, ref.height)));
         std::printf("  %-45s PSNR %.2f dB\n", name, p);
@@ -294,7 +297,7 @@ TEST_F(JpegConversionTest, WritesTheDevicesBaselineJpegAndUpdatesTheCanvas) {
     const std::string out = m_dir.path("jpg.bin");
     const std::string picture = testdata_path("jpeg/baseline/ijg_testorig_420_227x149.jpg");
     ConversionResult r = convert_picture(page, picture, out);
-    ASSERT_TRUE(r.ok) << r.reason();
+    ASSERT_TRUE(r.ok) << conversion_reason(r);
     EXPECT_EQ(r.width, 227);
     EXPECT_EQ(r.height, 149);
     EXPECT_EQ(r.sampling, "4:2:0");
@@ -355,8 +358,9 @@ TEST_F(JpegConversionTest, LibjpegErrorLeavesTheEarlierFile) {
 
     EXPECT_FALSE(r.ok);
     // The system's reason, with the file's name, rather than the encoder's "write failed".
-    EXPECT_NE(r.reason().find("cannot write '" + out + "': File too large"), std::string::npos)
-        << r.reason();
+    EXPECT_NE(conversion_reason(r).find("cannot write '" + out + "': File too large"),
+              std::string::npos)
+        << conversion_reason(r);
     EXPECT_EQ(read_file_bytes(out), earlier);
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(out).parent_path()))

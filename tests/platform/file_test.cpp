@@ -20,11 +20,11 @@ class FileLayer : public ::testing::Test {
 protected:
     std::string Path(const std::string& utf8Name) const { return m_temp.path(utf8Name); }
     std::string Write(const std::string& utf8Name, const std::string& content) const {
-        std::string error;
+        OutputFailure failure;
         const std::string path = Path(utf8Name);
         EXPECT_TRUE(replace_file_atomically(path, reinterpret_cast<const uint8_t*>(content.data()),
-                                            content.size(), error))
-            << error;
+                                            content.size(), failure))
+            << failure.system;
         return path;
     }
 
@@ -59,10 +59,10 @@ TEST_F(FileLayer, ABareNameReplacesTheFileInTheCurrentFolder) {
     fs::current_path(m_dir);
     for (const std::string name : {"图片.bin", "plain.bin"}) {
         for (const std::string content : {"first", "second, longer"}) {
-            std::string error;
+            OutputFailure failure;
             EXPECT_TRUE(replace_file_atomically(
-                name, reinterpret_cast<const uint8_t*>(content.data()), content.size(), error))
-                << name << ": " << error;
+                name, reinterpret_cast<const uint8_t*>(content.data()), content.size(), failure))
+                << name << ": " << failure.system;
             EXPECT_EQ(text_of(read_whole_file(name, 1024).bytes), content) << name;
         }
     }
@@ -116,7 +116,7 @@ TEST_F(FileLayer, MissingFilesAndFoldersAreRefusedInWords) {
 
 TEST_F(FileLayer, AFailedReplacementLeavesTheEarlierFileAndNoLitter) {
     const std::string path = Write("图片.bin", "earlier");
-    std::string error;
+    OutputFailure failure;
     EXPECT_FALSE(replace_file_atomically(
         path,
         [](std::FILE* file, std::string& why) {
@@ -124,8 +124,10 @@ TEST_F(FileLayer, AFailedReplacementLeavesTheEarlierFileAndNoLitter) {
             why = "the encoder gave up";
             return false;
         },
-        error));
-    EXPECT_EQ(error, "the encoder gave up");
+        failure));
+    EXPECT_EQ(failure.problem, OutputProblem::kWriter);
+    EXPECT_EQ(failure.file, path);
+    EXPECT_EQ(failure.system, "the encoder gave up");
     EXPECT_EQ(text_of(read_whole_file(path, 100).bytes), "earlier");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 
@@ -135,15 +137,21 @@ TEST_F(FileLayer, AFailedReplacementLeavesTheEarlierFileAndNoLitter) {
 }
 
 TEST_F(FileLayer, OutputsThatCannotBeWrittenAreToldBeforeWriting) {
-    std::string error;
-    EXPECT_FALSE(check_output_path("", error));
-    EXPECT_EQ(error, "no file name given");
+    OutputFailure failure;
+    EXPECT_FALSE(check_output_path("", failure));
+    EXPECT_EQ(failure.problem, OutputProblem::kNoName);
     fs::create_directories(m_dir / "dir");
-    EXPECT_FALSE(check_output_path(Path("dir"), error));
-    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
-    EXPECT_FALSE(check_output_path(Path("nowhere/x.bin"), error));
-    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
-    EXPECT_TRUE(check_output_path(Path("新.bin"), error)) << error;
+    EXPECT_FALSE(check_output_path(Path("dir"), failure));
+    EXPECT_EQ(failure.problem, OutputProblem::kIsFolder);
+    EXPECT_EQ(failure.file, Path("dir"));
+    EXPECT_FALSE(check_output_path(Path("dir/"), failure));
+    EXPECT_EQ(failure.problem, OutputProblem::kNameIsFolder);
+    EXPECT_FALSE(check_output_path(Path("nowhere/x.bin"), failure));
+    EXPECT_EQ(failure.problem, OutputProblem::kFolderMissing);
+    EXPECT_EQ(failure.folder, Path("nowhere"));
+    EXPECT_EQ(failure.folderNaming, FolderNaming::kAsWritten);
+    EXPECT_TRUE(check_output_path(Path("新.bin"), failure)) << failure.system;
+    EXPECT_EQ(failure.problem, OutputProblem::kNone);
 }
 
 TEST_F(FileLayer, SameFileByAnyOfItsNames) {

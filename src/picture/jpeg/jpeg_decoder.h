@@ -21,7 +21,7 @@ enum JpegResult : unsigned {
 };
 
 // Why a picture was refused, in more detail than the result code; the words shown to the
-// user come from jpeg_result_text().
+// user come from jpeg_result_words() in app/texts/picture_words.h.
 enum class JpegRefusal : uint8_t {
     None,
     NotJpeg,         // no start-of-image marker in the whole input
@@ -73,9 +73,6 @@ JpegResult jpeg_decoder_parse_headers(JpegDecoder* decoder, JpegReadFn read, voi
 // once, after a successful jpeg_decoder_parse_headers.
 JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t scale);
 
-// The words for a result, in the detail the decoder recorded: "can be converted" for DEC_OK,
-// "progressive JPEG: not supported, save it as baseline", "damaged data", ...
-std::string_view jpeg_result_text(JpegResult code, JpegRefusal refusal = JpegRefusal::None);
 // Sampling name of a parsed picture: "greyscale", "4:4:4", "4:2:2" or "4:2:0".
 std::string_view jpeg_sampling_name(const JpegDecoder& decoder);
 

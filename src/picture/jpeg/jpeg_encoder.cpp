@@ -89,12 +89,4 @@ bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas
         failure);
 }
 
-bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas,
-                        std::string& error) {
-    OutputFailure failure;
-    if (encode_canvas_jpeg(fileName, canvas, failure)) return true;
-    error = failure.english;
-    return false;
-}
-
 }  // namespace orvelo

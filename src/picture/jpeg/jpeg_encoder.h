@@ -10,10 +10,8 @@
 
 namespace orvelo {
 
-// Replaces `fileName` as a whole with the encoded canvas. On failure `error` says why in words
-// and the earlier file is untouched.
-bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas,
-                        std::string& error);
+// Replaces `fileName` as a whole with the encoded canvas. On failure `failure` says why and the
+// earlier file is untouched.
 bool encode_canvas_jpeg(const std::string& fileName, const PictureCanvas& canvas,
                         OutputFailure& failure);
 

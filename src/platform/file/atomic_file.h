@@ -18,8 +18,8 @@
 // CON, a COM port) is written directly and a folder is refused. A read-only file is refused
 // there, as Windows refuses to replace it.
 //
-// Every message names the file and the folder as the caller gave them, never the temporary
-// name.
+// A failure is reported as a value (output_failure.h) that names the file and the folder as
+// the caller gave them, never the temporary name; the words are the caller's to choose.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,8 @@
 
 namespace orvelo {
 
-// Writes the content into the open file; false (with `error` in words) gives up.
+// Writes the content into the open file; false gives up, with the writer's own words in
+// `error` (OutputProblem::kWriter) unless the system's reason for a failed write wins.
 using AtomicWriteFn = std::function<bool(std::FILE* file, std::string& error)>;
 
 enum class OutputSync {
@@ -43,33 +44,25 @@ enum class OutputSync {
     kPlain,
 };
 
-// True when `path` now holds what `write` produced; otherwise `error` says why in words and a
-// regular file at `path` is untouched (kDurable).
-bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write,
-                             std::string& error, OutputSync sync = OutputSync::kDurable);
-
-bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
-                             std::string& error);
-
-// The same, with the failure as a value that can be worded in either language;
-// `failure.english` is what the overloads above give as `error`.
+// True when `path` now holds what `write` produced; otherwise `failure` says why and a regular
+// file at `path` is untouched (kDurable).
 bool replace_file_atomically(const std::string& path, const AtomicWriteFn& write,
                              OutputFailure& failure, OutputSync sync = OutputSync::kDurable);
 bool replace_file_atomically(const std::string& path, const uint8_t* data, size_t size,
                              OutputFailure& failure);
 
-// The checks of replace_file_atomically that need no writing: false, with `error` in words,
-// when writing `path` is certain to fail (no file name, a folder, a socket, a block device, a
+// The checks of replace_file_atomically that need no writing: false, with `failure`, when
+// writing `path` is certain to fail (no file name, a folder, a socket, a block device, a
 // missing or read-only folder). A caller with several outputs checks them all before it
 // writes the first.
-bool check_output_path(const std::string& path, std::string& error);
+bool check_output_path(const std::string& path, OutputFailure& failure);
 
 // True when `a` and `b` name the same file once links are followed: the same existing file,
 // or the same name in the same folder for a file still to be made.
 bool names_same_file(const std::string& a, const std::string& b);
 
 // Flushes the files written with OutputSync::kPlain in `folder` to the disk; false with
-// `error` in words when the system reports a failure.
-bool sync_folder_contents(const std::string& folder, std::string& error);
+// `failure` (OutputProblem::kFolderNotSynced) when the system reports a failure.
+bool sync_folder_contents(const std::string& folder, OutputFailure& failure);
 
 }  // namespace orvelo

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/node_kind.h"
+
 namespace orvelo {
 
 // fopen by a UTF-8 name; `mode` as fopen's ("rb", "wb"). Null on failure, with the reason in
@@ -39,9 +41,6 @@ struct FileStatus {
 
 // What `path` names, links followed.
 FileStatus file_status(const std::string& path);
-
-// What a path that is no regular file turned out to be.
-enum class NodeKind { kFolder, kFifo, kCharDevice, kBlockDevice, kSocket, kOther };
 
 struct OpenedFile {
     std::FILE* file = nullptr;  // open for reading at the start; the caller closes it

@@ -1,7 +1,7 @@
 // A picture's refusal worded in both languages: every kind has a Chinese sentence of its own
 // around the details (file names, the system's words), and the English stays as orvelo-cli
 // has always printed it.
-#include "picture/picture_refusal.h"
+#include "app/texts/picture_words.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts/output_words.h"
 #include "picture/picture_conversion.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
@@ -94,7 +95,6 @@ std::vector<PictureRefusal> one_of_each_kind() {
         why.output.problem = OutputProblem::kSystem;
         why.output.file = "jpg.bin";
         why.output.system = "No space left on device";
-        why.output.english = "cannot write 'jpg.bin': No space left on device";
         all.push_back(why);
     }
     return all;
@@ -138,43 +138,124 @@ TEST(PictureRefusalWords, EveryDecoderResultAndRefusalHasChineseWords) {
              r <= static_cast<int>(JpegRefusal::PoolTooSmall); ++r) {
             const auto result = static_cast<JpegResult>(code);
             const auto refusal = static_cast<JpegRefusal>(r);
-            expect_both_languages({"code " + std::to_string(code) + " refusal " + std::to_string(r),
-                                   std::string(jpeg_result_text(result, refusal)),
-                                   std::string(jpeg_result_text_chinese(result, refusal)),
-                                   {}});
+            expect_both_languages(
+                {"code " + std::to_string(code) + " refusal " + std::to_string(r),
+                 std::string(jpeg_result_words(result, refusal, Language::kEnglish)),
+                 std::string(jpeg_result_words(result, refusal, Language::kChinese)),
+                 {}});
         }
     }
 }
 
-TEST(PictureRefusalWords, EveryOutputProblemHasAChineseSentence) {
-    for (int p = static_cast<int>(OutputProblem::kNoName);
-         p <= static_cast<int>(OutputProblem::kWriter); ++p) {
-        for (FileType type : {FileType::kSocket, FileType::kBlockDevice, FileType::kOther}) {
-            OutputFailure why;
-            why.problem = static_cast<OutputProblem>(p);
-            why.file = "jpg.bin";
-            why.folder = "/usr/share/applications";
-            why.system = "Read-only file system";
-            why.type = type;
-            why.english = "cannot write 'jpg.bin': Read-only file system";
-            const std::string chinese = output_failure_words(why, Language::kChinese);
-            std::vector<std::string> details;
-            if (why.problem != OutputProblem::kNoName) details.push_back(why.file);
-            if (why.problem == OutputProblem::kInFolder || why.problem == OutputProblem::kSystem ||
-                why.problem == OutputProblem::kWriter)
-                details.push_back(why.system);
-            if (why.problem == OutputProblem::kInFolder ||
-                why.problem == OutputProblem::kFolderMissing ||
-                why.problem == OutputProblem::kFolderNotFolder)
-                details.push_back(why.folder);
-            SCOPED_TRACE("problem " + std::to_string(p));
-            EXPECT_EQ(output_failure_words(why, Language::kEnglish), why.english);
-            EXPECT_TRUE(has_chinese(chinese)) << chinese;
-            EXPECT_EQ(stray_latin_words(chinese, details), std::vector<std::string>{}) << chinese;
-            for (const std::string& d : details)
-                EXPECT_NE(chinese.find(d), std::string::npos) << chinese << " lacks " << d;
-        }
+// Every output problem in both languages, around the names and the system's words.
+TEST(OutputFailureWords, EveryProblemInBothLanguages) {
+    const auto failure = [](OutputProblem problem, NodeKind type = NodeKind::kOther) {
+        OutputFailure why;
+        why.problem = problem;
+        why.file = "jpg.bin";
+        why.folder = "/usr/share";
+        why.system = "Read-only file system";
+        why.type = type;
+        return why;
+    };
+    using P = OutputProblem;
+    const struct {
+        OutputFailure why;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {failure(P::kNoName), "no file name given", "未给出文件名"},
+        {failure(P::kNameIsFolder), "'jpg.bin' names a folder; give the name of a file",
+         "“jpg.bin”是文件夹，请给出文件名"},
+        {failure(P::kIsFolder), "'jpg.bin' is a folder; give the name of a file",
+         "“jpg.bin”是文件夹，请给出文件名"},
+        {failure(P::kLinkIsFolder), "the link 'jpg.bin' names a folder; give the name of a file",
+         "“jpg.bin”是文件夹，请给出文件名"},
+        {failure(P::kNotWritable, NodeKind::kSocket),
+         "'jpg.bin' is a socket; only files, character devices and FIFOs can be written",
+         "“jpg.bin”是套接字；只能写入文件、字符设备和 FIFO"},
+        {failure(P::kNotWritable, NodeKind::kBlockDevice),
+         "'jpg.bin' is a block device (a disk or a partition); write to a file",
+         "“jpg.bin”是块设备（磁盘或分区），请写入文件"},
+        {failure(P::kNotWritable), "'jpg.bin' is not a file that can be written",
+         "“jpg.bin”不是可写入的文件"},
+        {failure(P::kFifoNoReader), "'jpg.bin' is a FIFO that no program reads from",
+         "“jpg.bin”是没有程序读取的 FIFO"},
+        {failure(P::kFolderMissing),
+         "cannot write 'jpg.bin': the folder '/usr/share' does not exist",
+         "无法写入“jpg.bin”：文件夹“/usr/share”不存在"},
+        {failure(P::kFolderNotFolder),
+         "cannot write 'jpg.bin': the folder '/usr/share' is not a folder",
+         "无法写入“jpg.bin”：“/usr/share”不是文件夹"},
+        {failure(P::kFolderUnreadable),
+         "cannot write 'jpg.bin': the folder '/usr/share' cannot be read: Read-only file system",
+         "无法在文件夹“/usr/share”中写入“jpg.bin”：Read-only file system"},
+        {failure(P::kInFolder),
+         "cannot write 'jpg.bin' in the folder '/usr/share': Read-only file system",
+         "无法在文件夹“/usr/share”中写入“jpg.bin”：Read-only file system"},
+        {failure(P::kSystem), "cannot write 'jpg.bin': Read-only file system",
+         "无法写入“jpg.bin”：Read-only file system"},
+        {failure(P::kLinkNotFollowed), "cannot follow the link 'jpg.bin': Read-only file system",
+         "无法写入“jpg.bin”：Read-only file system"},
+        {failure(P::kNotOnDisk), "cannot write 'jpg.bin' to the disk: Read-only file system",
+         "无法写入“jpg.bin”：Read-only file system"},
+        {failure(P::kModeNotKept),
+         "cannot give the new 'jpg.bin' the mode of the old: Read-only file system",
+         "无法写入“jpg.bin”：Read-only file system"},
+        {failure(P::kNotReplaced), "cannot replace 'jpg.bin': Read-only file system",
+         "无法写入“jpg.bin”：Read-only file system"},
+        {failure(P::kWriter), "Read-only file system", "无法写入“jpg.bin”：Read-only file system"},
+        {failure(P::kFolderNotSynced),
+         "cannot write the files in '/usr/share' to the disk: Read-only file system",
+         "无法将“/usr/share”中的文件写入磁盘：Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(output_failure_words(c.why, Language::kEnglish), c.english);
+        EXPECT_EQ(output_failure_words(c.why, Language::kChinese), c.chinese);
     }
+    EXPECT_EQ(output_failure_words(OutputFailure{}, Language::kChinese), "");
+}
+
+// The folder as the user knows it: the one in the name, the current one for a bare name, or
+// where a link points; and the copy kept when a replacement lost the earlier file.
+TEST(OutputFailureWords, TheFolderAndTheKeptCopyAreNamed) {
+    OutputFailure why;
+    why.problem = OutputProblem::kFolderMissing;
+    why.file = "out/jpg.bin";
+    why.folder = "/home/lin/out";
+    const struct {
+        FolderNaming naming;
+        std::string folder;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {FolderNaming::kCurrent, "/home/lin/out", "the current folder '/home/lin/out'",
+         "文件夹“/home/lin/out”"},
+        {FolderNaming::kCurrent, "", "the current folder", "当前文件夹"},
+        {FolderNaming::kLinkTarget, "/srv/pictures",
+         "the folder '/srv/pictures' (where the link 'out/jpg.bin' points)",
+         "文件夹“/srv/pictures”"},
+    };
+    for (const auto& c : cases) {
+        why.folderNaming = c.naming;
+        why.folder = c.folder;
+        EXPECT_EQ(output_failure_words(why, Language::kEnglish),
+                  std::string("cannot write 'out/jpg.bin': ") + c.english + " does not exist");
+        EXPECT_EQ(output_failure_words(why, Language::kChinese),
+                  std::string("无法写入“out/jpg.bin”：") + c.chinese + "不存在");
+    }
+
+    OutputFailure lost;
+    lost.problem = OutputProblem::kNotReplaced;
+    lost.file = "jpg.bin";
+    lost.system = "Access is denied.";
+    lost.keptIn = "C:\\pictures\\.orvelo-12-0";
+    EXPECT_EQ(output_failure_words(lost, Language::kEnglish),
+              "cannot replace 'jpg.bin': Access is denied. (the new content is kept in "
+              "'C:\\pictures\\.orvelo-12-0')");
+    EXPECT_EQ(output_failure_words(lost, Language::kChinese),
+              "无法写入“jpg.bin”：Access is denied.（新内容保存在“C:\\pictures\\.orvelo-12-0”中）");
 }
 
 // The refusals as the conversion makes them from real files, in the words each language uses.
@@ -208,7 +289,7 @@ TEST(PictureRefusalWords, RealRefusalsInBothLanguages) {
         EXPECT_FALSE(r.ok) << c.name;
         const std::string english = refusal_words(r.refusal, Language::kEnglish);
         const std::string chinese = refusal_words(r.refusal, Language::kChinese);
-        EXPECT_EQ(r.reason(), english) << c.name;
+        EXPECT_EQ(conversion_reason(r), english) << c.name;
         EXPECT_NE(english.find(c.english), std::string::npos) << c.name << ": " << english;
         EXPECT_NE(chinese.find(c.chinese), std::string::npos) << c.name << ": " << chinese;
         expect_both_languages({c.name, english, chinese, details_in(r.refusal)});
@@ -224,6 +305,6 @@ TEST(PictureRefusalWords, JpgBinThatCannotBeWrittenSaysSoInBothLanguages) {
         convert_picture(page, test::testdata_path("jpeg/baseline/peacock_420_100x75.jpg"), out);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.refusal.kind, RefusalKind::kCannotWrite);
-    EXPECT_EQ(r.reason(), "'" + out + "' is a folder; give the name of a file");
+    EXPECT_EQ(conversion_reason(r), "'" + out + "' is a folder; give the name of a file");
     EXPECT_EQ(refusal_words(r.refusal, Language::kChinese), "“" + out + "”是文件夹，请给出文件名");
 }
