@@ -155,9 +155,11 @@ TEST_F(GifAnimationTest, RefusedPicturesChangeNothing) {
     };
     std::vector<Case> cases = {
         {"a damaged JPEG", write("damaged.jpg", damaged), out(),
-         std::string(jpeg_result_words(DEC_INPUT_ERROR, JpegRefusal::Truncated, Language::kEnglish))},
+         std::string(
+             jpeg_result_words(DEC_INPUT_ERROR, JpegRefusal::Truncated, Language::kEnglish))},
         {"a progressive JPEG", testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg"), out(),
-         std::string(jpeg_result_words(DEC_UNSUPPORTED, JpegRefusal::Progressive, Language::kEnglish))},
+         std::string(
+             jpeg_result_words(DEC_UNSUPPORTED, JpegRefusal::Progressive, Language::kEnglish))},
         {"text named .jpg", write("text.jpg", {'t', 'e', 'x', 't'}), out(),
          std::string(jpeg_result_words(DEC_INPUT_ERROR, JpegRefusal::NotJpeg, Language::kEnglish))},
         {"a GIF named .jpg", write("gif.jpg", two_frames()), out(), "holds a GIF"},
@@ -204,7 +206,8 @@ TEST_F(GifAnimationTest, RefusedPicturesChangeNothing) {
             const ConversionResult r = convert_picture(page, c.path, c.output);
             EXPECT_FALSE(r.ok);
             EXPECT_FALSE(conversion_reason(r).empty());
-            EXPECT_NE(conversion_reason(r).find(c.words), std::string::npos) << conversion_reason(r);
+            EXPECT_NE(conversion_reason(r).find(c.words), std::string::npos)
+                << conversion_reason(r);
             EXPECT_EQ(read_file_bytes(out()), earlier);
             EXPECT_EQ(page.m_pGifThread.joinable(), playing);
             if (playing) {
@@ -300,14 +303,14 @@ TEST_F(GifAnimationTest, TheOnlySizeLimitIsTheDownloadsThreeByteLength) {
     std::vector<uint8_t> bytes = gif.bytes();
     bytes.resize(0xFFFFFF, 0);  // anything after the trailer is passed over
     CheckedPicture picture = check_picture(write("largest.gif", bytes));
-    ASSERT_TRUE(picture.result.ok) << picture.conversion_reason(result);
+    ASSERT_TRUE(picture.result.ok) << conversion_reason(picture.result);
     EXPECT_EQ(picture.result.width, 65535);
     EXPECT_EQ(picture.gif->size(), 0xFFFFFFu);
     bytes.push_back(0);
     picture = check_picture(write("too-large.gif", bytes));
     EXPECT_FALSE(picture.result.ok);
-    EXPECT_NE(picture.conversion_reason(result).find("at most 16777215 bytes"), std::string::npos)
-        << picture.conversion_reason(result);
+    EXPECT_NE(conversion_reason(picture.result).find("at most 16777215 bytes"), std::string::npos)
+        << conversion_reason(picture.result);
     EXPECT_EQ(picture.gif, nullptr);
 }
 

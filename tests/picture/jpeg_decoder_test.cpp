@@ -340,7 +340,8 @@ TEST(JpegStream, FillBytesBeforeHeaderMarkers) {
         for (Decoder decoder : {Decoder::Product, Decoder::Reference}) {
             const Transcript expected = decode_bytes(original, {.decoder = decoder});
             const Transcript t = decode_bytes(filled, {.decoder = decoder});
-            EXPECT_EQ(t.result, DEC_OK) << c.what << ": " << jpeg_result_words(t.result, t.refusal, Language::kEnglish);
+            EXPECT_EQ(t.result, DEC_OK)
+                << c.what << ": " << jpeg_result_words(t.result, t.refusal, Language::kEnglish);
             EXPECT_EQ(t.mcuHashes, expected.mcuHashes) << c.what;
         }
     }

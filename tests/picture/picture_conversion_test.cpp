@@ -199,7 +199,7 @@ TEST_F(JpegConversionTest, PictureOfTheDeviceSizeKeepsItsDecodedPixels) {
     ASSERT_EQ(decoded.result, DEC_OK);
 
     const CheckedPicture checked = check_picture(file);
-    ASSERT_TRUE(checked.result.ok) << checked.conversion_reason(result);
+    ASSERT_TRUE(checked.result.ok) << conversion_reason(checked.result);
     EXPECT_EQ(canvas_rgb(*checked.canvas), decoded.rgb);
 }
 
@@ -237,7 +237,7 @@ TEST_F(JpegConversionTest, CanvasEqualsTheWholePictureMethod) {
         JpegPicture decoded = jpeg_decode_file(file, 0, openFailed);
         ASSERT_EQ(decoded.result, DEC_OK);
         const CheckedPicture checked = check_picture(file);
-        ASSERT_TRUE(checked.result.ok) << checked.conversion_reason(result);
+        ASSERT_TRUE(checked.result.ok) << conversion_reason(checked.result);
         EXPECT_EQ(checked.result.width, decoded.width);
         EXPECT_EQ(checked.canvas->pixels,
                   whole_picture_canvas(decoded.rgb, decoded.width, decoded.height).pixels);
@@ -259,7 +259,7 @@ TEST_F(JpegConversionTest, CanvasIsCloseToLibjpegTurbosDecode) {
         LibjpegPicture ref = libjpeg_decode_file(file);
         ASSERT_TRUE(ref.ok) << name;
         const CheckedPicture checked = check_picture(file);
-        ASSERT_TRUE(checked.result.ok) << name << ": " << checked.conversion_reason(result);
+        ASSERT_TRUE(checked.result.ok) << name << ": " << conversion_reason(checked.result);
         const double p = psnr(canvas_rgb(*checked.canvas),
                               canvas_rgb(whole_picture_canvas(ref.rgb, ref.width, ref.height)));
         std::printf("  %-45s PSNR %.2f dB\n", name, p);
