@@ -1,7 +1,7 @@
 #include "app/texts/page_texts.h"
 
 #include "app/texts/current_language.h"
-#include "app/texts/fill_text.h"
+#include "app/texts/text_fill.h"
 
 namespace orvelo {
 
@@ -23,7 +23,7 @@ constexpr auto kTexts = text_table<PageText>({
      "路径超过 500 个字符，无法发送；请把文件移到路径较短的文件夹"},
     {"picture preview", "图片预览"},
     {"download progress", "下载进度"},
-    {"picture not used: %s", "图片未采用：%s"},
+    {"picture not used: {0}", "图片未采用：{0}"},
     {"device error", "设备报错"},
     {"refused by device", "设备拒收"},
     {"no reply", "设备无应答"},
@@ -49,7 +49,7 @@ std::string page_text(PageText id) {
 }
 
 std::string page_text(PageText id, const std::string& words) {
-    return fill_text(kTexts(id, current_language()), words);
+    return fill_in(kTexts(id, current_language()), {words});
 }
 
 }  // namespace orvelo

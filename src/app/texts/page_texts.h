@@ -41,7 +41,7 @@ enum class PageText {
 };
 
 std::string page_text(PageText id);
-// A text that takes words (PictureRefused): `words` where the text says %s.
+// A text that takes words (PictureRefused): `words` where the text says {0}.
 std::string page_text(PageText id, const std::string& words);
 
 }  // namespace orvelo

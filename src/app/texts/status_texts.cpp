@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/texts/current_language.h"
-#include "app/texts/fill_text.h"
+#include "app/texts/text_fill.h"
 
 namespace orvelo {
 
@@ -14,7 +14,7 @@ constexpr auto kTexts = text_table<Text>({
     {"port is close", "未打开串口"},
     {"port is open", "已打开串口"},
     {"port error", "打开串口出错"},
-    {"port error: %s", "打开串口出错：%s"},
+    {"port error: {0}", "打开串口出错：{0}"},
     {"port is close", "串口已关闭"},
     {"device is connect", "设备已连接"},
     {"device is disconnect", "设备未连接"},
@@ -44,7 +44,7 @@ std::string text(Text id, int percent) {
 }
 
 std::string text(Text id, const std::string& words) {
-    return fill_text(kTexts(id, current_language()), words);
+    return fill_in(kTexts(id, current_language()), {words});
 }
 
 }  // namespace orvelo

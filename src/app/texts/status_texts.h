@@ -30,7 +30,7 @@ enum class Text {
 std::string text(Text id);
 // The running texts with the percentage as %02d followed by a percent sign.
 std::string text(Text id, int percent);
-// A text that takes words (PortErrorBecause): `words` where the text says %s.
+// A text that takes words (PortErrorBecause): `words` where the text says {0}.
 std::string text(Text id, const std::string& words);
 
 }  // namespace orvelo
