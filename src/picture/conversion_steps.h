@@ -20,4 +20,7 @@ CheckedPicture check_gif_picture(const std::string& path);
 bool start_gif_animation(PictureState& page, const CheckedPicture& picture, const std::string& path,
                          PictureRefusal& why);
 
+// The animation thread: plays m_gifData over and over onto the canvas. Returns 0.
+int gif_animation_thread(PictureState& page);
+
 }  // namespace orvelo

@@ -74,22 +74,6 @@ bool write_picture_file(const CheckedPicture& picture, std::FILE* file, std::str
     return false;
 }
 
-ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas) {
-    const CheckedPicture picture = check_jpeg_picture(path);
-    if (picture.result.ok) canvas = *picture.canvas;
-    return picture.result;
-}
-
-ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data) {
-    const CheckedPicture picture = check_gif_picture(path);
-    if (picture.result.ok) {
-        data = *picture.gif;
-    } else {
-        data.clear();
-    }
-    return picture.result;
-}
-
 PictureState::PictureState(FrameFn onFrame)
     : m_pCanvas(std::make_unique<PictureCanvas>()), m_onFrame(std::move(onFrame)) {}
 

@@ -108,12 +108,4 @@ bool write_picture_file(const CheckedPicture& picture, std::FILE* file, std::str
 // Asks a running animation to end and waits for its thread. Never call it from m_onFrame.
 void stop_gif_picture(PictureState& page);
 
-// The animation thread: plays m_gifData over and over onto the canvas. Returns 0.
-int gif_animation_thread(PictureState& page);
-
-// Step 1 in halves, for the window's own sequence until it calls convert_picture; nothing
-// else uses them. The JPEG path's canvas, and the GIF path's file.
-ConversionResult decode_jpeg_to_canvas(const std::string& path, PictureCanvas& canvas);
-ConversionResult read_gif_picture(const std::string& path, std::vector<uint8_t>& data);
-
 }  // namespace orvelo

@@ -59,9 +59,9 @@ struct PageModel : ::testing::Test {
 };
 
 PictureCanvas decoded(const char* relative) {
-    PictureCanvas canvas;
-    EXPECT_TRUE(decode_jpeg_to_canvas(testdata_path(relative), canvas).ok);
-    return canvas;
+    const CheckedPicture picture = check_picture(testdata_path(relative));
+    EXPECT_TRUE(picture.result.ok);
+    return picture.canvas ? *picture.canvas : PictureCanvas();
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ TEST_F(Animation, GifPlaysInThePreviewAndHandsOverToAJpeg) {
 
     ASSERT_TRUE(Open(kPhoto));
     EXPECT_FALSE(Model().AnimationRunning());
-    PictureCanvas photo;
-    ASSERT_TRUE(decode_jpeg_to_canvas(testdata(kPhoto).toStdString(), photo).ok);
+    const CheckedPicture checked = check_picture(testdata(kPhoto).toStdString());
+    ASSERT_TRUE(checked.result.ok);
+    const PictureCanvas& photo = *checked.canvas;
     // Frames of the GIF still on their way must not cover the JPEG.
     const quint64 shown = Page().Preview()->FramesShown();
     test::serve_qt_for(300);
@@ -72,8 +73,9 @@ TEST_F(Animation, FrameStillOnItsWayWhenAJpegOpensNeverCoversIt) {
     // ...and the JPEG is opened before the GUI thread has looked at it.
     ASSERT_TRUE(Open(kPhoto));
     test::serve_qt_for(100);
-    PictureCanvas photo;
-    ASSERT_TRUE(decode_jpeg_to_canvas(testdata(kPhoto).toStdString(), photo).ok);
+    const CheckedPicture checked = check_picture(testdata(kPhoto).toStdString());
+    ASSERT_TRUE(checked.result.ok);
+    const PictureCanvas& photo = *checked.canvas;
     EXPECT_EQ(Page().Preview()->Frame().pixels, photo.pixels);
 }
 
@@ -118,8 +120,9 @@ TEST_F(Animation, ManyPicturesInQuickSuccessionKeepOneWriter) {
         test::serve_qt_for(15);
     }
     // The last was the JPEG: the preview and the canvas hold it, whatever was in flight.
-    PictureCanvas photo;
-    ASSERT_TRUE(decode_jpeg_to_canvas(testdata(kPhoto).toStdString(), photo).ok);
+    const CheckedPicture checked = check_picture(testdata(kPhoto).toStdString());
+    ASSERT_TRUE(checked.result.ok);
+    const PictureCanvas& photo = *checked.canvas;
     test::serve_qt_for(100);
     EXPECT_FALSE(Model().AnimationRunning());
     EXPECT_EQ(Page().Preview()->Frame().pixels, photo.pixels);

@@ -19,9 +19,9 @@ using test::testdata;
 constexpr const char* kPhoto = "jpeg/baseline/peacock_420_100x75.jpg";
 
 PictureCanvas decoded(const char* relative) {
-    PictureCanvas canvas;
-    EXPECT_TRUE(decode_jpeg_to_canvas(testdata(relative).toStdString(), canvas).ok);
-    return canvas;
+    const CheckedPicture picture = check_picture(testdata(relative).toStdString());
+    EXPECT_TRUE(picture.result.ok);
+    return picture.canvas ? *picture.canvas : PictureCanvas();
 }
 
 using PicturePage = PageWindowTest;
