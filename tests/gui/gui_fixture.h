@@ -55,8 +55,7 @@ protected:
     }
 
     void TearDown() override {
-        if (m_dlg) m_dlg->ShutDown();
-        m_dlg.reset();
+        CloseWindow();
         m_dispatcher->Shutdown();
         m_dispatcher.reset();
         m_device.reset();
@@ -64,12 +63,19 @@ protected:
         g_isChinese = 0;
     }
 
+    // Closes a window this test opened before, so a table of cases can open one per case.
     CorveloDlg& OpenWindow(GuiOptions options = {}, bool plugDevice = true) {
+        CloseWindow();
         if (plugDevice) m_device = sim::attach_simulated_device();
         m_dlg = std::make_unique<CorveloDlg>(options);
         m_dlg->Start(HubOptions{.enableHid = true, .watchDevices = false});
         m_dlg->show();
         return *m_dlg;
+    }
+
+    void CloseWindow() {
+        if (m_dlg) m_dlg->ShutDown();
+        m_dlg.reset();
     }
 
     bool WaitForPane(int pane, const std::string& text, int timeoutMs = 5000) {

@@ -107,8 +107,6 @@ TEST_F(MainWindowTest, AboutBoxGivesTheProjectsVersionAndLicence) {
     for (const auto& c : cases) {
         GuiOptions options;
         options.chinese = c.chinese;
-        if (m_dlg) m_dlg->ShutDown();
-        m_dlg.reset();
         CorveloDlg& dlg = OpenWindow(options, false);
         QString title;
         QString line;

@@ -21,8 +21,6 @@ TEST_F(MainWindowTest, RefusedPictureIsExplainedInTheTransferPane) {
     for (const auto& c : cases) {
         GuiOptions options;
         options.chinese = c.chinese;
-        if (m_dlg) m_dlg->ShutDown();
-        m_dlg.reset();
         CorveloDlg& dlg = OpenWindow(options, false);
         m_dlg1* page = dlg.picturePage();
         PicturePageModel& model = dlg.model();
