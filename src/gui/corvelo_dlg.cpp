@@ -294,8 +294,24 @@ void CorveloDlg::OfferDeviceAccessFix(const std::string& path, const std::string
 }
 
 void CorveloDlg::RunLater(std::function<void()> fn) {
-    // A queued call: safe from any thread, and dropped if the window is gone by then.
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    // Safe from any thread; a wake-up already on its way runs this call too, and a window
+    // gone by then drops the wake-up with its events.
+    bool wake = false;
+    {
+        std::lock_guard lock(m_laterMutex);
+        wake = m_later.empty();
+        m_later.push_back(std::move(fn));
+    }
+    if (wake) QMetaObject::invokeMethod(this, "RunPendingLater", Qt::QueuedConnection);
+}
+
+void CorveloDlg::RunPendingLater() {
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard lock(m_laterMutex);
+        calls.swap(m_later);
+    }
+    for (auto& call : calls) call();
 }
 
 QString CorveloDlg::PaneText(int pane) const {

@@ -9,7 +9,9 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/corvelo_hub.h"
 #include "app/page_view.h"
@@ -94,6 +96,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    Q_INVOKABLE void RunPendingLater();
     void CreateMenuBar();
     void CreateTabs();
     void CreateStatusBar();
@@ -112,6 +115,10 @@ private:
     HubOptions m_pendingHubOptions;
     bool m_shutDown = false;
     bool m_closeWithoutAsking = false;
+    // RunLater's calls, handed over under our own lock rather than inside Qt's event: the
+    // handover is then visible to the thread checker, which does not see into Qt.
+    std::mutex m_laterMutex;
+    std::vector<std::function<void()>> m_later;
     // The model before the hub: the hub reports to it from its first record to its last.
     PicturePageModel m_model{*this};
     std::unique_ptr<CorveloHub> m_hub;
