@@ -27,6 +27,9 @@ packages=(
   # code of libjpeg-turbo.
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev
   wine wine64
+  # Wine's own fonts (Tahoma, Marlett), which the tests copy into their prefix, and NSIS for
+  # the Windows installer (scripts/package-windows.sh).
+  fonts-wine nsis
   # The Debian package and its checks (scripts/package.sh, scripts/package-tests.sh); the
   # package's runtime dependencies and recommended font are all above already, so installing
   # it in the test adds nothing else.

@@ -20,28 +20,21 @@ scripts/build.sh windows
 cmake --build --preset default --target serial_device_stand_in
 
 work=$(mktemp -d /tmp/orvelo-windows.XXXXXX)
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-# Wine turns names and arguments into Windows' wide characters through the locale: UTF-8.
-export LC_ALL=C.UTF-8
-# No Mono or Gecko installer prompts in a prefix that never needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+source scripts/wine-prefix.sh
+wine_environment "$work/prefix"
 sim_pid=""
 cleanup() {
     if [[ -n "$sim_pid" ]]; then
         kill "$sim_pid" 2>/dev/null || true
         wait "$sim_pid" 2>/dev/null || true
     fi
-    wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# One prefix and one Wine server for the whole run: the first start makes the prefix, which
-# takes a while; every later program starts at once.
-mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1  # its object dump at the end is no news
-timeout 300 wineboot -i >/dev/null 2>&1
+# One prefix and one Wine server for the whole run, ready for windows and Chinese text.
+prepare_wine_prefix
 
 echo "== Windows test suite under Wine"
 # Wine itself provides two HID devices, its mouse and its keyboard: the HID backend must find
@@ -64,7 +57,7 @@ ln -sfn "$pty" "$WINEPREFIX/dosdevices/com1"
 
 run_cli() {
     # Wine hands the console's code page to programs; the names are given in UTF-8.
-    (cd "$work/files" && timeout 120 wine "$cli" "$@")
+    (cd "$work/files" && wine_call 120 "$cli" "$@")
 }
 mkdir -p "$work/files"
 photo="$(scripts/testdata-folder.sh)/jpeg/baseline/peacock_420_100x75.jpg"
