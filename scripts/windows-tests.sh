@@ -23,15 +23,33 @@ work=$(mktemp -d /tmp/orvelo-windows.XXXXXX)
 source scripts/wine-prefix.sh
 wine_environment "$work/prefix"
 sim_pid=""
+xvfb_pid=""
 cleanup() {
     if [[ -n "$sim_pid" ]]; then
         kill "$sim_pid" 2>/dev/null || true
         wait "$sim_pid" 2>/dev/null || true
     fi
     timeout 30 wineserver -k >/dev/null 2>&1 || true
+    if [[ -n "$xvfb_pid" ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Wine needs an X display to create windows: without one, a virtual display of our own, on a
+# number the X server picks itself and reports once it accepts connections.
+if [[ -z "${DISPLAY:-}" ]]; then
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s "$work/display" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$work/display" ]] || { echo "windows-tests: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+fi
 
 # One prefix and one Wine server for the whole run, ready for windows and Chinese text.
 prepare_wine_prefix
