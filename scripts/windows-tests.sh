@@ -15,6 +15,8 @@ jobs=$(nproc)
 
 scripts/mingw-deps.sh
 scripts/build.sh windows
+echo "== What the shipped exes import (each must be a DLL Windows has)"
+scripts/check-windows-imports.sh
 # The device stand-in is a Linux program: it needs the pseudo-terminals Wine maps COM1 to.
 [[ -f build/build.ninja ]] || cmake --preset default >/dev/null
 cmake --build --preset default --target serial_device_stand_in
