@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The Windows downloads, made from the cross-build (`scripts/build.sh windows`):
+#   build-windows/dist/orvelo-<version>-setup.exe      the installer (NSIS)
+#   build-windows/dist/orvelo-<version>-windows-x64.zip   the programs alone, for no install
+# Both carry stripped copies of the programs that the build's install rules ship
+# (`cmake --install --strip`): a program gets into both by its install() rule alone.
+# Prints the two paths.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+build=build-windows
+scripts/build.sh windows >/dev/null
+command -v makensis >/dev/null || { echo "package-windows: makensis missing; run scripts/install-deps.sh" >&2; exit 1; }
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n "$version" ]] || { echo "package-windows: no project version in $build/CMakeCache.txt" >&2; exit 1; }
+dist="$root/$build/dist"
+stage=$(mktemp -d /tmp/orvelo-package.XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+
+cmake --install "$build" --strip --prefix "$stage/tree" >/dev/null
+programs=("$stage/tree/bin/"*.exe)
+[[ -e "${programs[0]}" ]] || { echo "package-windows: the install rules gave no programs" >&2; exit 1; }
+
+# The installer's file list, one install line and one removal line per program.
+{
+    echo '!macro OrveloInstallFiles'
+    for p in "${programs[@]}"; do echo "  File \"$p\""; done
+    echo '!macroend'
+    echo '!macro OrveloRemoveFiles'
+    for p in "${programs[@]}"; do echo "  Delete \"\$INSTDIR\\$(basename "$p")\""; done
+    echo '!macroend'
+} >"$stage/files.nsh"
+
+mkdir -p "$dist"
+setup="$dist/orvelo-$version-setup.exe"
+zip="$dist/orvelo-$version-windows-x64.zip"
+# Written beside and renamed: a failed run leaves the last good download, never half of one.
+makensis -V2 -INPUTCHARSET UTF8 \
+    "-DVERSION=$version" "-DSTAGE=$stage/tree" "-DFILES=$stage/files.nsh" \
+    "-DICON=$root/res/windows/orvelo.ico" "-DOUTFILE=$stage/setup.exe" \
+    packaging/windows/orvelo.nsi >/dev/null
+mkdir -p "$stage/zip/orvelo-$version"
+cp "${programs[@]}" "$stage/zip/orvelo-$version/"
+(cd "$stage/zip" && cmake -E tar cf "$stage/portable.zip" --format=zip "orvelo-$version")
+mv "$stage/setup.exe" "$setup"
+mv "$stage/portable.zip" "$zip"
+echo "$setup"
+echo "$zip"
