@@ -159,7 +159,7 @@ void bench_repaint(const Launch& orvelo) {
     HWND open = find_control(main, 1003, L"Button");
     if (!open) fail("the window has no button 1003");
     HWND page = GetParent(open);
-    const int dpi = static_cast<int>(GetDpiForWindow(page));
+    const int dpi = static_cast<int>(window_dpi(page));
     const int factor = std::max(1, dpi / 96);
     const int left = MulDiv(128, dpi, 96), top = MulDiv(64, dpi, 96);
     const RECT preview{left, top, left + 160 * factor, top + 128 * factor};

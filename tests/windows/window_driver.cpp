@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "windows/driver/remote_program.h"
 #include "windows/driver/screen_pixels.h"
@@ -57,18 +58,39 @@ struct Options {
     bool send = false;
 };
 
+// The program under test, ended with the driver when a step fails.
+RemoteProgram* g_program = nullptr;
+
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "window_driver: %s\n", why.c_str());
     std::fflush(stderr);
+    if (g_program) g_program->Terminate();
     std::exit(1);
 }
 
-Options parse(int argc, char** argv) {
+// The controls of a window, for a message that says what was there instead.
+std::string describe_controls(HWND window) {
+    std::string out;
+    EnumChildWindows(
+        window,
+        [](HWND w, LPARAM p) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(w, name, 64);
+            *reinterpret_cast<std::string*>(p) += " " + std::to_string(GetDlgCtrlID(w)) + ":" +
+                                                  narrow(name) + "\"" + narrow(window_text(w)) +
+                                                  "\"";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+Options parse(const std::vector<std::string>& args) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (i + 1 >= argc) fail("option " + name + " needs a value");
-        const std::string value = argv[++i];
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (i + 1 >= args.size()) fail("option " + name + " needs a value");
+        const std::string& value = args[++i];
         if (name == "--shortcut")
             o.shortcut = windows_path(value);
         else if (name == "--program")
@@ -144,18 +166,23 @@ void open_picture(const RemoteProgram& program, const Window& w, const std::wstr
     PostMessageW(w.open, BM_CLICK, 0, 0);
     HWND dialog = program.WaitForDialog(w.main, 30000);
     if (!dialog) fail("pressing 1003 showed no open-file dialog");
+    settle(dialog);
     HWND name = nullptr;
     if (HWND combo = GetDlgItem(dialog, kFileNameCombo))
         name = FindWindowExW(combo, nullptr, WC_EDITW, nullptr);
     if (!name) name = GetDlgItem(dialog, kFileNameEdit);
     if (!name) name = find_class(dialog, WC_EDITW);
-    if (!name) fail("the open-file dialog has no file name box");
+    if (!name) fail("the open-file dialog has no file name box:" + describe_controls(dialog));
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(picture.c_str()));
+    if (window_text(name) != picture)
+        fail("the open-file dialog's name box kept \"" + narrow(window_text(name)) + "\"");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     const ULONGLONG end = GetTickCount64() + 30000;
     while (IsWindow(dialog) && IsWindowVisible(dialog)) {
-        if (GetTickCount64() > end) fail("the open-file dialog did not take the file name");
+        if (GetTickCount64() > end)
+            fail("the open-file dialog did not take the file name; it shows:" +
+                 describe_controls(dialog));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     settle(w.page);
@@ -171,7 +198,7 @@ void check_screen(const Window& w, const Options& o) {
     RECT area{};
     GetWindowRect(w.main, &area);
     const Rgb shot = capture_screen(area);
-    const UINT dpi = GetDpiForWindow(w.page);
+    const UINT dpi = window_dpi(w.page);
     std::printf("window: %ld x %ld pixels at %u dpi\n", area.right - area.left,
                 area.bottom - area.top, dpi);
     std::string error;
@@ -208,10 +235,10 @@ void send_picture(const RemoteProgram& program, const Window& w, const std::wstr
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     // Coordinates in real pixels, whatever the target's awareness: the screenshot is of pixels.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    Options o = parse(argc, argv);
+    Options o = parse(utf8_arguments());
     std::string error;
     if (!o.shortcut.empty()) {
         auto target = read_shortcut(o.shortcut, &error);
@@ -225,6 +252,7 @@ int main(int argc, char** argv) {
 
     RemoteProgram program;
     if (!program.Start(o.launch, &error)) fail(error);
+    g_program = &program;
     HWND main = program.WaitForWindow(kTitle, 60000);
     if (!main) fail("no window titled QUORVANE appeared");
     Window w = find_controls(main);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -63,6 +64,23 @@ std::wstring widen(const std::string& text) {
     return out;
 }
 
+UINT window_dpi(HWND window) {
+    const UINT dpi = GetDpiForWindow(window);
+    // Wine (8) answers 96 for every window of another process, whatever it is drawn at; with
+    // its one monitor, a window aware of the monitor's resolution is drawn at the system's.
+    const UINT system = GetDpiForSystem();
+    return dpi == USER_DEFAULT_SCREEN_DPI && system != dpi ? system : dpi;
+}
+
+std::vector<std::string> utf8_arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return out;
+}
+
 std::wstring windows_path(const std::string& path) {
     std::wstring wide = widen(path);
     if (wide.empty() || wide[0] != L'/') return wide;
@@ -72,8 +90,12 @@ std::wstring windows_path(const std::string& path) {
 }
 
 std::wstring window_text(HWND window) {
+    // Asked of the window itself: GetWindowTextW gives only the caption Windows keeps, which for
+    // a control of another process is not its text.
     wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                        &ignored);
     return text;
 }
 
@@ -110,11 +132,15 @@ std::optional<Launch> read_shortcut(const std::wstring& path, std::string* error
 RemoteProgram::~RemoteProgram() {
     if (info_.hProcess) {
         // A program the driver gave up on does not outlive it.
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(info_.hProcess, 99);
+        Terminate();
         CloseHandle(info_.hThread);
         CloseHandle(info_.hProcess);
     }
+}
+
+void RemoteProgram::Terminate() const {
+    if (info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(info_.hProcess, 99);
 }
 
 bool RemoteProgram::Start(const Launch& launch, std::string* error) {

@@ -37,6 +37,8 @@ public:
     std::wstring StatusText(HWND statusBar, int pane) const;
     // Waits for the process to end; its exit code, or nothing when it did not end in time.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs) const;
+    // Ends the process at once, when it is still running.
+    void Terminate() const;
     DWORD Id() const { return info_.dwProcessId; }
 
 private:
@@ -48,8 +50,12 @@ HWND find_control(HWND root, int id, const wchar_t* windowClass);
 // The first window below `root` of this window class.
 HWND find_class(HWND root, const wchar_t* windowClass);
 std::wstring window_text(HWND window);
+// The resolution the window is drawn at, in dots per inch.
+UINT window_dpi(HWND window);
 std::string narrow(const std::wstring& text);
 std::wstring widen(const std::string& text);
+// The program's own arguments in UTF-8, whatever the ANSI code page makes of them in argv.
+std::vector<std::string> utf8_arguments();
 // A path as Windows names it: a Unix path names the same file on Wine's drive Z:.
 std::wstring windows_path(const std::string& path);
 

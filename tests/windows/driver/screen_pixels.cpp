@@ -6,6 +6,19 @@
 
 namespace driver {
 
+namespace {
+
+// Paths are UTF-8: opened by their wide form, which names every file, not through the ANSI
+// code page.
+FILE* open_file(const std::string& path, const wchar_t* mode) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+    return _wfopen(wide.c_str(), mode);
+}
+
+}  // namespace
+
 Rgb capture_screen(const RECT& area) {
     Rgb shot;
     shot.width = area.right - area.left;
@@ -44,7 +57,14 @@ bool write_png(const std::string& path, const Rgb& picture, std::string* error) 
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.bytes.data(), 0, nullptr)) {
+    FILE* file = open_file(path, L"wb");
+    if (!file) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    const bool written =
+        png_image_write_to_stdio(&image, file, 0, picture.bytes.data(), 0, nullptr) != 0;
+    if (std::fclose(file) != 0 || !written) {
         *error = "cannot write " + path + ": " + image.message;
         return false;
     }
@@ -54,19 +74,22 @@ bool write_png(const std::string& path, const Rgb& picture, std::string* error) 
 bool read_png(const std::string& path, Rgb* picture, std::string* error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        *error = "cannot read " + path + ": " + image.message;
+    FILE* file = open_file(path, L"rb");
+    if (!file) {
+        *error = "cannot read " + path;
         return false;
     }
-    image.format = PNG_FORMAT_RGB;
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    picture->bytes.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture->bytes.data(), 0, nullptr)) {
-        *error = "cannot read " + path + ": " + image.message;
-        return false;
+    bool read = png_image_begin_read_from_stdio(&image, file) != 0;
+    if (read) {
+        image.format = PNG_FORMAT_RGB;
+        picture->width = static_cast<int>(image.width);
+        picture->height = static_cast<int>(image.height);
+        picture->bytes.resize(PNG_IMAGE_SIZE(image));
+        read = png_image_finish_read(&image, nullptr, picture->bytes.data(), 0, nullptr) != 0;
     }
-    return true;
+    std::fclose(file);
+    if (!read) *error = "cannot read " + path + ": " + image.message;
+    return read;
 }
 
 std::string compare_enlarged(const Rgb& shot, int left, int top, const Rgb& expected, int factor) {
