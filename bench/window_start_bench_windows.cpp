@@ -10,7 +10,8 @@
 //   program, alternating, and the ratio;
 // - the preview's repaint: RedrawWindow of the preview's rectangle with an immediate update,
 //   which sends the page its paint message and returns when it is painted, median of 500,
-//   beside a bare round trip to the page's thread (WM_NULL), whose time the repaint includes;
+//   beside the same repaint of an area as large in the bare dialog, which draws nothing there:
+//   the difference is the preview's own drawing;
 // - with --installer: the installer's size and the installed size (the files and the size the
 //   installer wrote for "Apps & features"); the silent install and uninstall are run here.
 #include <windows.h>
@@ -152,31 +153,44 @@ void bench_start(const Launch& orvelo, const Launch& peer, int runs) {
         runs, a, b, a / b);
 }
 
-void bench_repaint(const Launch& orvelo) {
-    RemoteProgram program;
-    HWND main = nullptr;
-    start_once(program, orvelo, kOrveloTitle, &main);
+// The preview's place in `window` at its resolution.
+RECT preview_area(HWND window) {
+    const int dpi = static_cast<int>(window_dpi(window));
+    const int factor = std::max(1, dpi / 96);
+    const int left = MulDiv(128, dpi, 96), top = MulDiv(64, dpi, 96);
+    return RECT{left, top, left + 160 * factor, top + 128 * factor};
+}
+
+// Median milliseconds of repainting `area` of `window` at once, 500 times.
+double repaint_ms(HWND window, const RECT& area) {
+    std::vector<double> times;
+    for (int i = 0; i < 500; ++i) {
+        const double t = now_ms();
+        RedrawWindow(window, &area, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        times.push_back(now_ms() - t);
+    }
+    return median(times);
+}
+
+// The page's repaint of its preview beside the bare dialog's repaint of an area as large, which
+// paints nothing there: the difference is the preview's own drawing.
+void bench_repaint(const Launch& orvelo, const Launch& peer) {
+    RemoteProgram ours, theirs;
+    HWND main = nullptr, bare = nullptr;
+    start_once(ours, orvelo, kOrveloTitle, &main);
+    start_once(theirs, peer, kPeerTitle, &bare);
     HWND open = find_control(main, 1003, L"Button");
     if (!open) fail("the window has no button 1003");
     HWND page = GetParent(open);
-    const int dpi = static_cast<int>(window_dpi(page));
-    const int factor = std::max(1, dpi / 96);
-    const int left = MulDiv(128, dpi, 96), top = MulDiv(64, dpi, 96);
-    const RECT preview{left, top, left + 160 * factor, top + 128 * factor};
-    std::vector<double> repaint, roundTrip;
-    for (int i = 0; i < 500; ++i) {
-        double t = now_ms();
-        RedrawWindow(page, &preview, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        repaint.push_back(now_ms() - t);
-        t = now_ms();
-        SendMessageW(page, WM_NULL, 0, 0);
-        roundTrip.push_back(now_ms() - t);
-    }
+    const RECT preview = preview_area(page);
+    const double a = repaint_ms(page, preview);
+    const double b = repaint_ms(bare, preview_area(bare));
     std::printf(
-        "preview repaint (%d x %d pixels), median of 500: %.3f ms, of which a bare "
-        "round trip to the window's thread %.3f ms\n",
-        160 * factor, 128 * factor, median(repaint), median(roundTrip));
-    close_program(program, main);
+        "preview repaint (%ld x %ld pixels), median of 500: %.3f ms; the bare dialog's "
+        "repaint of as large an area %.3f ms; the preview's own drawing %.3f ms\n",
+        preview.right - preview.left, preview.bottom - preview.top, a, b, a - b);
+    close_program(ours, main);
+    close_program(theirs, bare);
 }
 
 DWORD run_and_wait(const std::wstring& program, const std::wstring& arguments) {
@@ -252,7 +266,7 @@ int main(int argc, char** argv) {
     const Launch ours{orvelo, L"--simulate-device", L""};
     const Launch peer{self, L"--peer", L""};
     bench_start(ours, peer, runs);
-    bench_repaint(ours);
+    bench_repaint(ours, peer);
 
     if (!folder.empty()) {
         run_and_wait(folder + L"\\uninstall.exe", L"/S");
