@@ -10,17 +10,21 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build=build-windows
 scripts/build.sh windows >/dev/null
-command -v makensis >/dev/null || { echo "package-windows: makensis missing; run scripts/install-deps.sh" >&2; exit 1; }
+fail() {
+    echo "package-windows: $*" >&2
+    exit 1
+}
+command -v makensis >/dev/null || fail "makensis missing; run scripts/install-deps.sh"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[[ -n "$version" ]] || { echo "package-windows: no project version in $build/CMakeCache.txt" >&2; exit 1; }
+[[ -n "$version" ]] || fail "no project version in $build/CMakeCache.txt"
 dist="$root/$build/dist"
 stage=$(mktemp -d /tmp/orvelo-package.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 
 cmake --install "$build" --strip --prefix "$stage/tree" >/dev/null
 programs=("$stage/tree/bin/"*.exe)
-[[ -e "${programs[0]}" ]] || { echo "package-windows: the install rules gave no programs" >&2; exit 1; }
+[[ -e "${programs[0]}" ]] || fail "the install rules gave no programs"
 
 # The installer's file list, one install line and one removal line per program.
 {

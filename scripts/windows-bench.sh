@@ -16,7 +16,8 @@ work=$(mktemp -d /tmp/orvelo-windows-bench.XXXXXX)
 source scripts/wine-prefix.sh
 wine_environment "$work/prefix"
 trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-bench=(wine_call 900 build-windows/bin/window_start_bench.exe --installer "${downloads[0]}" --runs "$runs")
+bench=(wine_call 900 build-windows/bin/window_start_bench.exe --installer "${downloads[0]}"
+    --runs "$runs")
 if [[ -n "${DISPLAY:-}" ]]; then
     prepare_wine_prefix
     "${bench[@]}"
