@@ -29,6 +29,10 @@ int usage_error(const std::string& message);
 // "orvelo-cli: <message>" on stderr; returns `code`.
 int report_error(const std::string& message, int code = kExitFailed);
 
+// The file a command reads, checked before the command does anything with it: when there is no
+// such file, says so the one way every command does and returns kExitFailed; else kExitOk.
+int refuse_missing_input(const std::string& path);
+
 // Parses a decimal or 0x-hex number no greater than `max`; false on anything else.
 bool parse_number(const std::string& text, unsigned long max, unsigned long& value);
 

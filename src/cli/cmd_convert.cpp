@@ -15,6 +15,7 @@
 #include "cli/png_writer.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/picture_conversion.h"
+#include "platform/console.h"
 #include "platform/file/atomic_file.h"
 #include "platform/file/file.h"
 #include "platform/trace.h"
@@ -162,15 +163,15 @@ int write_preview(const ConvertOptions& o, const PictureCanvas& canvas, std::FIL
     std::string error;
     if (!write_canvas_png(o.preview, canvas, error))
         return report_error("the preview could not be written: " + error);
-    std::fprintf(report, "preview: %s\n", output_words(o.preview).c_str());
+    print_text(report, "preview: %s\n", output_words(o.preview).c_str());
     return kExitOk;
 }
 
 int report_jpeg(const ConvertOptions& o, const CheckedPicture& picture, std::FILE* report) {
     const ConversionResult& r = picture.result;
-    std::fprintf(report, "%s: JPEG %u x %u, %s, stretched to 160 x 128 -> %s%s\n",
-                 o.picture.c_str(), r.width, r.height, r.sampling.c_str(),
-                 output_words(o.output).c_str(), file_size_text(o.output).c_str());
+    print_text(report, "%s: JPEG %u x %u, %s, stretched to 160 x 128 -> %s%s\n", o.picture.c_str(),
+               r.width, r.height, r.sampling.c_str(), output_words(o.output).c_str(),
+               file_size_text(o.output).c_str());
     return o.preview.empty() ? kExitOk : write_preview(o, *picture.canvas, report);
 }
 
@@ -228,13 +229,13 @@ int write_gif_frames(const std::vector<uint8_t>& data, const std::string& frames
 
 int report_gif(const ConvertOptions& o, const CheckedPicture& picture, std::FILE* report) {
     const ConversionResult& r = picture.result;
-    std::fprintf(report, "%s: GIF %u x %u, copied unchanged -> %s%s\n", o.picture.c_str(), r.width,
-                 r.height, output_words(o.output).c_str(), file_size_text(o.output).c_str());
+    print_text(report, "%s: GIF %u x %u, copied unchanged -> %s%s\n", o.picture.c_str(), r.width,
+               r.height, output_words(o.output).c_str(), file_size_text(o.output).c_str());
     if (r.width != kCanvasWidth || r.height != kCanvasHeight) {
-        std::fprintf(stderr,
-                     "orvelo-cli: warning: the GIF's screen is %u x %u; the device shows 160 x 128 "
-                     "from the top left corner, without stretching\n",
-                     r.width, r.height);
+        print_text(stderr,
+                   "orvelo-cli: warning: the GIF's screen is %u x %u; the device shows 160 x 128 "
+                   "from the top left corner, without stretching\n",
+                   r.width, r.height);
     }
     if (!o.framesDir.empty()) {
         std::error_code ec;
@@ -245,8 +246,8 @@ int report_gif(const ConvertOptions& o, const CheckedPicture& picture, std::FILE
         if (const int status = write_gif_frames(*picture.gif, o.framesDir, frames);
             status != kExitOk)
             return status;
-        std::fprintf(report, "frames: %zu PNG file%s and %s in %s\n", frames,
-                     frames == 1 ? "" : "s", kDelaysName, o.framesDir.c_str());
+        print_text(report, "frames: %zu PNG file%s and %s in %s\n", frames, frames == 1 ? "" : "s",
+                   kDelaysName, o.framesDir.c_str());
     }
     return o.preview.empty() ? kExitOk : write_preview(o, *picture.canvas, report);
 }
@@ -271,6 +272,7 @@ int convert(const ConvertOptions& o, std::FILE* report) {
 int cmd_convert(const GlobalOptions&, const Args& args) {
     ConvertOptions o;
     if (const int status = parse_options(args, o); status != kExitOk) return status;
+    if (const int status = refuse_missing_input(o.picture); status != kExitOk) return status;
     for (const auto check :
          {+[](const ConvertOptions& c) { return check_output_names(c.picture, c.outputs()); },
           &check_frames_names,

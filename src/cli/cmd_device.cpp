@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/link_session.h"
+#include "platform/console.h"
 #include "platform/file/file.h"
 #include "platform/notify.h"
 #include "transfer/device_commands.h"
@@ -45,7 +46,7 @@ int cmd_sync_time(const GlobalOptions& options, const Args& args) {
     if (int rc = send_one_shot(options, CMY_MESSAGE_103, nullptr, 0); rc != kExitOk) return rc;
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    std::printf("clock set to %s\n", when);
+    print_text(stdout, "clock set to %s\n", when);
     return kExitOk;
 }
 
@@ -57,7 +58,7 @@ int cmd_display(const GlobalOptions& options, const Args& args) {
     if (int rc = session.Open(options); rc != kExitOk) return rc;
     session.hub().SetDisplay(static_cast<uint8_t>(value));
     if (int rc = check_sent(session); rc != kExitOk) return rc;
-    std::printf("display set to %lu\n", value);
+    print_text(stdout, "display set to %lu\n", value);
     return kExitOk;
 }
 
@@ -67,7 +68,7 @@ int cmd_icons(const GlobalOptions& options, const Args& args) {
         return usage_error("icons takes a mask from 0 to 0xFFFF (decimal or 0x-hex)");
     const uint8_t payload[2] = {static_cast<uint8_t>(mask & 0xFF), static_cast<uint8_t>(mask >> 8)};
     if (int rc = send_one_shot(options, CMY_MESSAGE_100, payload, 2); rc != kExitOk) return rc;
-    std::printf("icon mask 0x%04lX sent\n", mask);
+    print_text(stdout, "icon mask 0x%04lX sent\n", mask);
     return kExitOk;
 }
 
@@ -84,14 +85,14 @@ int cmd_battery(const GlobalOptions& options, const Args& args) {
     }
     const uint8_t payload[2] = {static_cast<uint8_t>(value), 0};
     if (int rc = send_one_shot(options, CMY_MESSAGE_101, payload, 2); rc != kExitOk) return rc;
-    std::printf("battery state 0x%02lX sent\n", value);
+    print_text(stdout, "battery state 0x%02lX sent\n", value);
     return kExitOk;
 }
 
 int cmd_format(const GlobalOptions& options, const Args& args) {
     if (int rc = no_arguments(args, "format"); rc != kExitOk) return rc;
     if (int rc = send_one_shot(options, CMY_MESSAGE_102, nullptr, 0); rc != kExitOk) return rc;
-    std::printf("format sent: the device clears its picture storage\n");
+    print_text(stdout, "format sent: the device clears its picture storage\n");
     return kExitOk;
 }
 

@@ -11,6 +11,7 @@
 #include "cli/outputs.h"
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/picture_conversion.h"
+#include "platform/console.h"
 #include "platform/file/atomic_file.h"
 
 namespace orvelo::cli {
@@ -45,7 +46,7 @@ int parse_inspect_args(const Args& args, InspectArgs& out) {
 }
 
 void print_field(const char* name, const std::string& value) {
-    std::fprintf(g_report, "  %-18s %s\n", name, value.c_str());
+    print_text(g_report, "  %-18s %s\n", name, value.c_str());
 }
 
 std::string process_name(JpegRefusal refusal) {
@@ -69,7 +70,7 @@ std::string process_name(JpegRefusal refusal) {
 int inspect_gif(const InspectArgs& a) {
     const CheckedPicture picture = check_picture(a.picture);
     const ConversionResult& r = picture.result;
-    std::fprintf(g_report, "%s\n", a.picture.c_str());
+    print_text(g_report, "%s\n", a.picture.c_str());
     print_field("format:", picture.gif && picture.gif->size() >= 6
                                ? std::string(picture.gif->begin(), picture.gif->begin() + 6)
                                : "GIF");
@@ -116,12 +117,12 @@ int inspect_jpeg(const InspectArgs& a) {
     if (openFailed) return report_error("cannot read " + a.picture + ": " + std::strerror(errno));
     const JpegHeaderInfo& h = p.header;
     if (h.refusal == JpegRefusal::NotJpeg) {
-        std::fprintf(g_report, "%s\n", a.picture.c_str());
+        print_text(g_report, "%s\n", a.picture.c_str());
         print_field("format:", "unknown");
         print_field("result:", "not a JPEG or GIF picture");
         return kExitFailed;
     }
-    std::fprintf(g_report, "%s\n", a.picture.c_str());
+    print_text(g_report, "%s\n", a.picture.c_str());
     print_field("format:", process_name(h.refusal));
     if (h.width != 0 || h.height != 0)
         print_field("size:", std::to_string(h.width) + " x " + std::to_string(h.height));
@@ -152,6 +153,7 @@ int inspect_jpeg(const InspectArgs& a) {
 int cmd_inspect(const GlobalOptions&, const Args& args) {
     InspectArgs a;
     if (int rc = parse_inspect_args(args, a); rc != kExitOk) return rc;
+    if (int rc = refuse_missing_input(a.picture); rc != kExitOk) return rc;
     const std::vector<OutputName> outputs = {{"--dump", a.dump}};
     if (int rc = check_output_names(a.picture, outputs); rc != kExitOk) return rc;
     if (int rc = check_output_places(outputs); rc != kExitOk) return rc;
@@ -160,7 +162,7 @@ int cmd_inspect(const GlobalOptions&, const Args& args) {
     // content of the other kind refused.
     const ConversionResult c = classify_picture(a.picture);
     if (!c.ok) {
-        std::fprintf(g_report, "%s\n", a.picture.c_str());
+        print_text(g_report, "%s\n", a.picture.c_str());
         print_field("result:", conversion_reason(c));
         return kExitFailed;
     }

@@ -9,6 +9,7 @@
 #include "cli/link_session.h"
 #include "link/hid_link.h"
 #include "link/port_discovery.h"
+#include "platform/console.h"
 #include "platform/hid/hid_backend.h"
 #include "sim/simulated_device.h"
 
@@ -30,40 +31,40 @@ std::string access_text(HidBackend& backend, const std::string& path, bool& perm
 }
 
 void print_hid_devices(HidBackend& backend) {
-    std::printf("HID devices %04x:%04x:\n", kDeviceVendorId, kDeviceProductId);
+    print_text(stdout, "HID devices %04x:%04x:\n", kDeviceVendorId, kDeviceProductId);
     int shown = 0;
     bool permissionDenied = false;
     for (const HidInterfaceInfo& info : backend.ListInterfaces()) {
         if (info.vendorId != kDeviceVendorId || info.productId != kDeviceProductId) continue;
         ++shown;
         const std::string serial = info.serialNumber.empty() ? "(none)" : info.serialNumber;
-        std::printf("  %s  serial %s", info.path.c_str(), serial.c_str());
-        if (!info.product.empty()) std::printf("  \"%s\"", info.product.c_str());
+        print_text(stdout, "  %s  serial %s", info.path.c_str(), serial.c_str());
+        if (!info.product.empty()) print_text(stdout, "  \"%s\"", info.product.c_str());
         if (info.inputReportLength != HidLink::kReportLength ||
             info.outputReportLength != HidLink::kReportLength) {
             // Another interface of a composite device: the link does not use it.
-            std::printf("  other interface (reports of %u and %u bytes), not used\n",
-                        info.inputReportLength, info.outputReportLength);
+            print_text(stdout, "  other interface (reports of %u and %u bytes), not used\n",
+                       info.inputReportLength, info.outputReportLength);
             continue;
         }
-        std::printf("  %s\n", access_text(backend, info.path, permissionDenied).c_str());
+        print_text(stdout, "  %s\n", access_text(backend, info.path, permissionDenied).c_str());
     }
-    if (shown == 0) std::printf("  none found (is the device plugged in?)\n");
-    if (permissionDenied) std::printf("  %s\n", udev_fix_line().c_str());
+    if (shown == 0) print_text(stdout, "  none found (is the device plugged in?)\n");
+    if (permissionDenied) print_text(stdout, "  %s\n", udev_fix_line().c_str());
 }
 
 int print_serial_ports() {
-    std::printf("Serial ports:\n");
+    print_text(stdout, "Serial ports:\n");
     PortList ports;
     if (!EnumeratePorts(ports)) {
-        std::printf("  cannot be listed: the system's device list is not readable\n");
+        print_text(stdout, "  cannot be listed: the system's device list is not readable\n");
         return kExitFailed;
     }
     for (const PortEntry& port : ports.entries)
-        std::printf("  %-14s %s\n", port.path.c_str(), port.name.c_str());
-    if (ports.entries.empty()) std::printf("  none found\n");
+        print_text(stdout, "  %-14s %s\n", port.path.c_str(), port.name.c_str());
+    if (ports.entries.empty()) print_text(stdout, "  none found\n");
     const std::string note = left_out_diagnostic(ports);
-    if (!note.empty()) std::printf("  (%s)\n", note.c_str());
+    if (!note.empty()) print_text(stdout, "  (%s)\n", note.c_str());
     return kExitOk;
 }
 

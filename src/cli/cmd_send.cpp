@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/link_session.h"
 #include "picture/picture_conversion.h"
+#include "platform/console.h"
 #include "platform/file/file.h"
 #include "platform/notify.h"
 
@@ -23,7 +24,7 @@ namespace {
 // Checks that the file can be read and returns its size; prints why not and returns false.
 bool check_file(const std::string& path, uint64_t maxSize, const char* what, uint64_t& size) {
     const FileStatus status = file_status(path);
-    if (status.kind == FileKind::kMissing) {
+    if (status.kind == FileKind::kMissing || status.kind == FileKind::kUnknown) {
         report_error(std::string("cannot read ") + what + " " + path + ": " + status.error);
         return false;
     }
@@ -103,7 +104,7 @@ int wait_for_outcome(LinkSession& session, uint64_t size) {
         return report_error(dropped ? "the download was not started: no link to the device"
                                     : "the download did not end in time");
     }
-    std::printf("%s\n", view.transferText.c_str());
+    print_text(stdout, "%s\n", view.transferText.c_str());
     if (end->ok()) return kExitOk;
     if (const char* reason = outcome_reason(end->outcome)) {
         if (end->outcome == TransferOutcome::DeviceFailed)
@@ -120,10 +121,10 @@ void describe_simulator(const LinkSession& session) {
     if (device == nullptr) return;
     const sim::DeviceState state = device->State();
     for (const auto& [slot, bytes] : state.pictures)
-        std::printf("simulated device: picture %u holds %zu bytes\n", slot, bytes.size());
+        print_text(stdout, "simulated device: picture %u holds %zu bytes\n", slot, bytes.size());
     if (state.firmware)
-        std::printf("simulated device: firmware of %zu bytes at 0x%X\n",
-                    state.firmware->bytes.size(), state.firmware->loadAddress);
+        print_text(stdout, "simulated device: firmware of %zu bytes at 0x%X\n",
+                   state.firmware->bytes.size(), state.firmware->loadAddress);
 }
 
 }  // namespace
@@ -144,6 +145,7 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
     }
     const bool useDefault = file.empty();
     if (useDefault) file = kPictureFileName;
+    if (int rc = refuse_missing_input(file); rc != kExitOk) return rc;
     uint64_t size = 0;
     if (!check_file(file, kMaxPictureSize, "picture", size)) return kExitFailed;
 
@@ -163,6 +165,7 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
 
 int cmd_send_firmware(const GlobalOptions& options, const Args& args) {
     if (args.size() != 1) return usage_error("send-firmware takes one FILE (*.lin or *.img)");
+    if (int rc = refuse_missing_input(args[0]); rc != kExitOk) return rc;
     const std::string path = absolute_keeping_name(args[0]);
     uint32_t address = 0;
     if (!firmware_load_address(path, address))

@@ -6,6 +6,7 @@
 
 #include "app/texts/status_texts.h"
 #include "link/hid_link.h"
+#include "platform/console.h"
 #include "platform/event.h"
 #include "platform/file/file.h"
 #include "platform/hid/hid_backend.h"
@@ -28,7 +29,7 @@ void TerminalView::SetPaneText(int pane, const std::string& text) {
     // Without a terminal, a line per stage: this one for the start (the bar is at 0 then);
     // the command prints the outcome, and the percentages would only fill a log.
     if (m_drawing && !m_tty && transferText.empty() && progress == 0)
-        std::printf("%s\n", text.c_str());
+        print_text(stdout, "%s\n", text.c_str());
     transferText = text;
 }
 
@@ -68,7 +69,7 @@ void TerminalView::BeginTransfer(uint64_t size) {
 }
 
 void TerminalView::EndTransfer() {
-    if (m_barShown) std::printf("\n");
+    if (m_barShown) print_text(stdout, "\n");
     m_drawing = false;
     m_barShown = false;
 }
@@ -79,10 +80,10 @@ void TerminalView::Draw() {
     const double seconds = static_cast<double>(perf_counter() - m_startNs) / 1e9;
     const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds / 1000.0 : 0.0;
     const int filled = pct * kBarWidth / 100;
-    std::printf("\r[%.*s%.*s] %3d%%  %llu/%llu bytes  %.1f kB/s ", filled,
-                "##############################", kBarWidth - filled,
-                "..............................", pct, static_cast<unsigned long long>(bytes),
-                static_cast<unsigned long long>(m_size), rate);
+    print_text(stdout, "\r[%.*s%.*s] %3d%%  %llu/%llu bytes  %.1f kB/s ", filled,
+               "##############################", kBarWidth - filled,
+               "..............................", pct, static_cast<unsigned long long>(bytes),
+               static_cast<unsigned long long>(m_size), rate);
     std::fflush(stdout);
     m_barShown = true;
 }

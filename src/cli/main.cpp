@@ -39,41 +39,41 @@ constexpr Command kCommands[] = {
 };
 
 void print_help() {
-    std::printf(
-        "Usage: orvelo-cli [--serial DEVICE | --simulate-device] COMMAND [ARGS]\n"
-        "\n"
-        "Talks to the USB picture device over HID (the default), a serial port or a\n"
-        "simulated device, and prepares pictures for it.\n"
-        "\n"
-        "Options:\n"
-        "  --serial DEVICE      use the serial port DEVICE (for example %s)\n"
-        "  --simulate-device    use a simulated device instead of hardware\n"
-        "  --trace              print the link's diagnostic lines\n"
-        "  --help               show this help\n"
-        "  --version            show the version\n"
-        "\n"
-        "Commands:\n",
-        example_serial_port());
+    print_text(stdout,
+               "Usage: orvelo-cli [--serial DEVICE | --simulate-device] COMMAND [ARGS]\n"
+               "\n"
+               "Talks to the USB picture device over HID (the default), a serial port or a\n"
+               "simulated device, and prepares pictures for it.\n"
+               "\n"
+               "Options:\n"
+               "  --serial DEVICE      use the serial port DEVICE (for example %s)\n"
+               "  --simulate-device    use a simulated device instead of hardware\n"
+               "  --trace              print the link's diagnostic lines\n"
+               "  --help               show this help\n"
+               "  --version            show the version\n"
+               "\n"
+               "Commands:\n",
+               example_serial_port());
     for (const Command& c : kCommands) {
         if (c.run == nullptr) continue;
         std::string head = std::string(c.name) + " " + std::string(c.synopsis);
-        std::printf("  %-30s %.*s\n", head.c_str(), static_cast<int>(c.summary.size()),
-                    c.summary.data());
+        print_text(stdout, "  %-30s %.*s\n", head.c_str(), static_cast<int>(c.summary.size()),
+                   c.summary.data());
     }
-    std::printf(
-        "\nExit status: 0 done, 1 failed, 2 usage error, 3 the link could not be opened.\n");
+    print_text(stdout,
+               "\nExit status: 0 done, 1 failed, 2 usage error, 3 the link could not be opened.\n");
 }
 
 }  // namespace
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "orvelo-cli: %s\nTry 'orvelo-cli --help' for more information.\n",
-                 message.c_str());
+    print_text(stderr, "orvelo-cli: %s\nTry 'orvelo-cli --help' for more information.\n",
+               message.c_str());
     return kExitUsage;
 }
 
 int report_error(const std::string& message, int code) {
-    std::fprintf(stderr, "orvelo-cli: %s\n", message.c_str());
+    print_text(stderr, "orvelo-cli: %s\n", message.c_str());
     return code;
 }
 
@@ -95,11 +95,13 @@ int run(int argc, char** argv) {
     int i = 1;
     for (; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+        // "/?" is how Windows programs are asked for help.
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 ||
+            std::strcmp(a, "/?") == 0) {
             print_help();
             return kExitOk;
         } else if (std::strcmp(a, "--version") == 0) {
-            std::printf("orvelo-cli %s\n", ORVELO_VERSION);
+            print_text(stdout, "orvelo-cli %s\n", ORVELO_VERSION);
             return kExitOk;
         } else if (std::strcmp(a, "--serial") == 0) {
             if (i + 1 >= argc)
@@ -130,7 +132,6 @@ int run(int argc, char** argv) {
 }  // namespace orvelo::cli
 
 int main(int argc, char** argv) {
-    orvelo::use_utf8_console();
     std::vector<std::string> args = orvelo::utf8_arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& a : args) pointers.push_back(a.data());

@@ -1,9 +1,14 @@
 // The process's command line and console in UTF-8 on every system. On Windows the arguments
 // that main() receives are in the ANSI code page, which cannot hold most names (a Chinese file
-// name arrives as question marks): they are taken from the wide command line instead.
+// name arrives as question marks): they are taken from the wide command line instead. Text
+// written to a Windows console goes as UTF-16, whatever the console's code page, which is left
+// as the user had it.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvelo {
@@ -11,8 +16,16 @@ namespace orvelo {
 // The program's arguments in UTF-8, argv[0] first.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
-// Makes the console show UTF-8 output as text (Windows); nothing elsewhere.
-void use_utf8_console();
+// Writes UTF-8 text to standard output or standard error so that its reader gets the
+// characters. On Windows: to a console through WriteConsoleW; to a pipe or a file as UTF-8
+// bytes with every line ending in one CR LF ("\n" and "\r\n" alike). Elsewhere: the bytes as
+// they are. Anything the stream buffered is written first. False when the write failed.
+bool write_text(std::FILE* stream, std::string_view text);
+
+// printf into write_text(). False when the text could not be formatted or written.
+bool print_text(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool vprint_text(std::FILE* stream, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 
 // Makes standard output carry bytes unchanged, for a picture written there: Windows' C library
 // writes every "\n" to it as "\r\n" otherwise. Nothing elsewhere.

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/console.h"
+
 namespace orvelo {
 
 namespace {
@@ -23,9 +25,10 @@ void trace(const char* format, ...) {
     if (!g_traceEnabled) return;
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    // Through the console layer, which ends the line in one CR LF on Windows, where the C
+    // library's text mode would add a CR of its own to the line's "\r\n".
+    vprint_text(stdout, format, args);
     va_end(args);
-    std::fflush(stdout);
 }
 
 }  // namespace orvelo

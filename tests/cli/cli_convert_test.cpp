@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/texts/file_words.h"
 #include "app/texts/picture_words.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/jpeg/jpeg_decoder.h"
@@ -147,7 +148,7 @@ TEST(ConvertCommand, RefusedPicturesLeaveJpgBinUntouched) {
         {{"fake.gif"}, "not a GIF picture"},
         {{testdata_path("gif/corrupt/wuffs_no_frames.gif")}, "no frame"},
         {{"picture.png"}, "not a picture the device takes"},
-        {{"missing.jpg"}, "cannot open 'missing.jpg': " + no_such_file_words()},
+        {{"missing.jpg"}, missing_file_words("missing.jpg", Language::kEnglish)},
         {{"good.JPG", "-o", "no/such/folder/jpg.bin"},
          "the folder 'no/such/folder' does not exist"},
     };

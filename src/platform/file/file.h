@@ -31,12 +31,13 @@ struct WholeFile {
 // allocated by a size that was not checked first.
 WholeFile read_whole_file(const std::string& path, uint64_t maxSize);
 
-enum class FileKind { kMissing, kRegular, kFolder, kOther };
+// kMissing: nothing of that name; kUnknown: the system could not tell (`error` says why).
+enum class FileKind { kMissing, kRegular, kFolder, kOther, kUnknown };
 
 struct FileStatus {
     FileKind kind = FileKind::kMissing;
     uint64_t size = 0;  // of a regular file
-    std::string error;  // why the status could not be had, in words; empty when it could
+    std::string error;  // why there is no such file, or why the status could not be had
 };
 
 // What `path` names, links followed.

@@ -51,6 +51,7 @@ FileStatus file_status(const std::string& path) {
     std::error_code ec;
     const std::filesystem::file_status st = std::filesystem::status(path_from_utf8(path), ec);
     if (ec && st.type() != std::filesystem::file_type::not_found) {
+        status.kind = FileKind::kUnknown;
         status.error = ec.message();
         return status;
     }
