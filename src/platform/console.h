@@ -11,6 +11,16 @@
 #include <string_view>
 #include <vector>
 
+// printf's formats checked as our C library reads them: mingw's C++ takes the GNU formats
+// (%zu, %llu), which the Microsoft archetype it assumes for "printf" would flag.
+#if defined(__MINGW32__)
+#define ORVELO_PRINTF_FORMAT(string_index, first_checked) \
+    __attribute__((format(gnu_printf, string_index, first_checked)))
+#else
+#define ORVELO_PRINTF_FORMAT(string_index, first_checked) \
+    __attribute__((format(printf, string_index, first_checked)))
+#endif
+
 namespace orvelo {
 
 // The program's arguments in UTF-8, argv[0] first.
@@ -23,9 +33,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 bool write_text(std::FILE* stream, std::string_view text);
 
 // printf into write_text(). False when the text could not be formatted or written.
-bool print_text(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool vprint_text(std::FILE* stream, const char* format, va_list args)
-    __attribute__((format(printf, 2, 0)));
+bool print_text(std::FILE* stream, const char* format, ...) ORVELO_PRINTF_FORMAT(2, 3);
+bool vprint_text(std::FILE* stream, const char* format, va_list args) ORVELO_PRINTF_FORMAT(2, 0);
 
 // Makes standard output carry bytes unchanged, for a picture written there: Windows' C library
 // writes every "\n" to it as "\r\n" otherwise. Nothing elsewhere.
