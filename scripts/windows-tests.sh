@@ -63,6 +63,22 @@ echo "== Windows test suite under Wine"
 ORVELO_EXPECT_HID_DEVICES=2 ctest --preset windows -R '^WindowsHid[.]'
 ctest --preset windows -j "$jobs" -E '^WindowsHid[.]'
 
+echo "== orvelo.exe's windows at 96, 144 and 192 dpi"
+# Laid out again at each density, nothing clipped, the preview pixel for pixel; and pictures
+# of every window in both languages, kept in build-windows/screenshots to look at.
+shots="$root/build-windows/screenshots"
+rm -rf "$shots"
+mkdir -p "$shots"
+for dpi in 96 144 192; do
+    set_wine_dpi "$dpi"
+    ORVELO_SCREENSHOT_DIR="$(winepath -w "$shots")" wine_call 300 \
+        "$root/build-windows/bin/win32_window_tests.exe" --gtest_brief=1 \
+        --gtest_filter='WindowTest.Screenshots:WindowTest.NothingIsClipped*:WindowTest.Preview*' ||
+        { echo "windows-tests: the windows at $dpi dpi failed" >&2; exit 1; }
+done
+set_wine_dpi 96
+ls "$shots"
+
 echo "== orvelo-cli.exe over COM1 to the simulated device"
 cli="$root/build-windows/bin/orvelo-cli.exe"
 fail() {

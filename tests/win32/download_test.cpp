@@ -1,0 +1,184 @@
+// Whole downloads through the real window: the buttons pressed as clicks press them, the
+// status panes and the progress bar read from their controls, the device's side checked in
+// the simulator.
+#include <algorithm>
+
+#include "app/texts/page_texts.h"
+#include "app/texts/status_texts.h"
+#include "support/test_files.h"
+#include "window_fixture.h"
+
+namespace orvelo::win32::testing {
+namespace {
+
+using std::chrono::seconds;
+
+TEST_F(WindowTest, PictureChosenAndSentShowsEveryStageAndReachesTheDevice) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    m_chooser.answers.push_back(test::testdata_path("jpeg/baseline/peacock_420_100x75.jpg"));
+    click(Page(), IDC_OPEN_PICTURE);
+    ASSERT_EQ(m_chooser.asked, std::vector<FileKind>{FileKind::Picture});
+    const std::vector<uint8_t> picture = test::read_file_bytes(InFolder("jpg.bin"));
+    ASSERT_FALSE(picture.empty());
+
+    choose(Page(), IDC_PICTURE_KIND, 0);  // the power-on picture: slot 1
+    click(Page(), IDC_SEND_PICTURE);
+    std::vector<int> positions;
+    bool sawRunningText = false;
+    bool busySeen = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int at = Progress();
+            if (positions.empty() || positions.back() != at) positions.push_back(at);
+            const std::string pane = Pane(kStatusPaneTransfer);
+            sawRunningText = sawRunningText ||
+                             (pane.rfind("dwonload picture....", 0) == 0 && pane.back() == '%');
+            busySeen = busySeen || !IsWindowEnabled(GetDlgItem(Page(), IDC_SEND_PICTURE));
+            return pane == text(Text::PictureOk);
+        },
+        seconds(30)))
+        << Pane(kStatusPaneTransfer);
+    EXPECT_EQ(Progress(), 100);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_TRUE(sawRunningText);
+    EXPECT_TRUE(busySeen);
+    EXPECT_EQ(m_device->State().pictures.at(1), picture);
+    EXPECT_EQ(Pane(kStatusPaneWhy), "");
+    EXPECT_EQ(Pane(kStatusPaneLink), text(Text::DeviceConnected));
+    // Everything is back on once it ended.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Page(), IDC_SEND_PICTURE)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Page(), IDC_OPEN_PICTURE)));
+}
+
+TEST_F(WindowTest, WhileADownloadRunsItsButtonsAreOffAndAPressDoesNothing) {
+    // At the real device's pace, so that the download lasts while the test looks.
+    OpenWindow({}, true, sim::SimOptions{.usbTiming = true});
+    ASSERT_TRUE(WaitConnected());
+    const std::vector<uint8_t> picture = WriteFile("jpg.bin", 60000);
+    click(Page(), IDC_SEND_PICTURE);  // the default choice: the picture loop, slot 2
+    ASSERT_TRUE(PumpUntil([&] { return Progress() > 0 && Progress() < 100; }));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(), IDC_SEND_PICTURE)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(), IDC_OPEN_PICTURE)));
+    EXPECT_EQ(GetWindowLongPtrW(m_dlg->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    click(Page(), IDC_SEND_PICTURE);
+    click(Page(), IDC_OPEN_PICTURE);
+    EXPECT_TRUE(m_chooser.asked.empty());
+    ASSERT_TRUE(WaitForPane(kStatusPaneTransfer, text(Text::PictureOk), seconds(60)));
+    EXPECT_EQ(m_device->State().pictures.at(2), picture);
+    EXPECT_EQ(m_device->State().pictures.count(1), 0u);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Page(), IDC_SEND_PICTURE)));
+    EXPECT_NE(GetWindowLongPtrW(m_dlg->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+TEST_F(WindowTest, DownloadThatFailsSaysWhyInThePaneBesideIt) {
+    struct Case {
+        const char* name;
+        bool plugDevice;
+        bool writeFile;
+        bool refuse;
+        PageText why;
+    };
+    const Case cases[] = {
+        {"no device", false, true, false, PageText::NotSentNoDevice},
+        {"no file", true, false, false, PageText::WhyFileUnusable},
+        {"refused", true, true, true, PageText::WhyRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(InFolder("jpg.bin"));
+        OpenWindow({}, c.plugDevice);
+        if (c.plugDevice) ASSERT_TRUE(WaitConnected());
+        if (c.writeFile) WriteFile("jpg.bin", 3000);
+        if (c.refuse) m_device->SetRefuseStart(true);
+        click(Page(), IDC_SEND_PICTURE);
+        EXPECT_TRUE(WaitForPane(kStatusPaneTransfer, text(Text::PictureFail), seconds(60)))
+            << Pane(kStatusPaneTransfer);
+        EXPECT_EQ(Progress(), 100);
+        EXPECT_EQ(Pane(kStatusPaneWhy), page_text(c.why));
+    }
+}
+
+TEST_F(WindowTest, RefusedPictureIsNamedInThePaneAndUnderThePreviewAndTouchesNothing) {
+    OpenWindow({}, false);
+    const std::vector<uint8_t> earlier = WriteFile("jpg.bin", 100);
+    m_chooser.answers.push_back(test::testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg"));
+    click(Page(), IDC_OPEN_PICTURE);
+    const std::string pane = Pane(kStatusPaneTransfer);
+    EXPECT_EQ(pane.rfind("picture not used: ", 0), 0u) << pane;
+    EXPECT_GT(pane.size(), std::string("picture not used: ").size());
+    EXPECT_EQ(text_of(GetDlgItem(Page(), IDC_PICTURE_NOTE)), pane);
+    EXPECT_EQ(test::read_file_bytes(InFolder("jpg.bin")), earlier);
+}
+
+TEST_F(WindowTest, FirmwareSentFromTheMenusDialogReachesTheDevice) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    const std::vector<uint8_t> firmware = WriteFile("固件.img", 6000);
+    m_chooser.answers = {InFolder("notes.bin"), InFolder("固件.img")};
+    struct Seen {
+        std::string caption, group, open, send, file;
+        bool portBoxOn = true, openPortOn = true, closePortOn = true;
+    } seen;
+    {
+        NextDialog dialog(m_dlg->hwnd(), [&](HWND dlg) {
+            seen.caption = text_of(dlg);
+            seen.group = text_of(GetDlgItem(dlg, IDC_PORT_GROUP));
+            seen.open = text_of(GetDlgItem(dlg, IDC_OPEN_FIRMWARE));
+            seen.send = text_of(GetDlgItem(dlg, IDC_SEND_FIRMWARE));
+            seen.portBoxOn = IsWindowEnabled(GetDlgItem(dlg, IDC_PORT_LIST));
+            seen.openPortOn = IsWindowEnabled(GetDlgItem(dlg, IDC_OPEN_PORT));
+            seen.closePortOn = IsWindowEnabled(GetDlgItem(dlg, IDC_CLOSE_PORT));
+            click(dlg, IDC_SEND_FIRMWARE);  // nothing chosen yet: nothing sent
+            click(dlg, IDC_OPEN_FIRMWARE);  // notes.bin: not firmware, ignored
+            click(dlg, IDC_OPEN_FIRMWARE);  // 固件.img
+            seen.file = text_of(GetDlgItem(dlg, IDC_FIRMWARE_FILE));
+            click(dlg, IDC_SEND_FIRMWARE);
+            PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+        });
+        SendMessageW(m_dlg->hwnd(), WM_COMMAND, ID_MENU_UPDATE, 0);
+        EXPECT_TRUE(dialog.Seen());
+    }
+    EXPECT_EQ(seen.caption, "updata");
+    EXPECT_EQ(seen.group, "port");
+    EXPECT_EQ(seen.open, "open file");
+    EXPECT_EQ(seen.send, "send");
+    EXPECT_FALSE(seen.portBoxOn);
+    EXPECT_FALSE(seen.openPortOn);
+    EXPECT_FALSE(seen.closePortOn);
+    EXPECT_EQ(seen.file, InFolder("固件.img"));
+    ASSERT_TRUE(WaitForPane(kStatusPaneTransfer, text(Text::FirmwareOk), seconds(30)))
+        << Pane(kStatusPaneTransfer);
+    EXPECT_EQ(Progress(), 100);
+    ASSERT_TRUE(m_device->State().firmware.has_value());
+    EXPECT_EQ(m_device->State().firmware->bytes, firmware);
+
+    // The chosen file is still chosen at the next opening.
+    std::string again;
+    {
+        NextDialog dialog(m_dlg->hwnd(), [&](HWND dlg) {
+            again = text_of(GetDlgItem(dlg, IDC_FIRMWARE_FILE));
+            PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+        });
+        SendMessageW(m_dlg->hwnd(), WM_COMMAND, ID_MENU_UPDATE, 0);
+    }
+    EXPECT_EQ(again, InFolder("固件.img"));
+}
+
+TEST_F(WindowTest, FirmwareSendWithoutADeviceSaysSoAndSendsNothing) {
+    OpenWindow({}, false);
+    WriteFile("update.lin", 1000);
+    m_chooser.answers = {InFolder("update.lin")};
+    NextDialog dialog(m_dlg->hwnd(), [&](HWND dlg) {
+        click(dlg, IDC_OPEN_FIRMWARE);
+        click(dlg, IDC_SEND_FIRMWARE);
+        PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessageW(m_dlg->hwnd(), WM_COMMAND, ID_MENU_UPDATE, 0);
+    dialog.Wait();
+    EXPECT_EQ(Pane(kStatusPaneTransfer), page_text(PageText::NotSentNoDevice));
+    EXPECT_EQ(Progress(), 0);
+}
+
+}  // namespace
+}  // namespace orvelo::win32::testing
