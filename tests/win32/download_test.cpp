@@ -1,6 +1,8 @@
 // Whole downloads through the real window: the buttons pressed as clicks press them, the
 // status panes and the progress bar read from their controls, the device's side checked in
 // the simulator.
+#include <shlobj.h>
+
 #include <algorithm>
 
 #include "app/texts/page_texts.h"
@@ -88,7 +90,9 @@ TEST_F(WindowTest, DownloadThatFailsSaysWhyInThePaneBesideIt) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(InFolder("jpg.bin"));
         OpenWindow({}, c.plugDevice);
-        if (c.plugDevice) ASSERT_TRUE(WaitConnected());
+        if (c.plugDevice) {
+            ASSERT_TRUE(WaitConnected());
+        }
         if (c.writeFile) WriteFile("jpg.bin", 3000);
         if (c.refuse) m_device->SetRefuseStart(true);
         click(Page(), IDC_SEND_PICTURE);
@@ -178,6 +182,34 @@ TEST_F(WindowTest, FirmwareSendWithoutADeviceSaysSoAndSendsNothing) {
     dialog.Wait();
     EXPECT_EQ(Pane(kStatusPaneTransfer), page_text(PageText::NotSentNoDevice));
     EXPECT_EQ(Progress(), 0);
+}
+
+// A file dropped on the window, as the shell drops it: a DROPFILES block with one wide path.
+void drop_file(HWND window, const std::string& path) {
+    const std::wstring wide = widen(path);
+    const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* names = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    std::copy(wide.begin(), wide.end(), names);
+    GlobalUnlock(block);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+}
+
+TEST_F(WindowTest, DroppedPictureOpensAsIfChosenAndARefusedOneSaysWhy) {
+    OpenWindow({}, false);
+    EXPECT_NE(GetWindowLongPtrW(m_dlg->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    drop_file(m_dlg->hwnd(), test::testdata_path("jpeg/baseline/peacock_420_100x75.jpg"));
+    const std::vector<uint8_t> taken = test::read_file_bytes(InFolder("jpg.bin"));
+    EXPECT_FALSE(taken.empty());
+    EXPECT_EQ(Pane(kStatusPaneTransfer), "");
+    EXPECT_TRUE(m_dlg->model().CanvasSnapshot().pixels != PictureCanvas().pixels);
+
+    drop_file(m_dlg->hwnd(), test::testdata_path("jpeg/refuse/prog_sof2_ijg_420.jpg"));
+    EXPECT_EQ(Pane(kStatusPaneTransfer).rfind("picture not used: ", 0), 0u);
+    EXPECT_EQ(test::read_file_bytes(InFolder("jpg.bin")), taken);
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ BOOL CALLBACK find_dialog(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<DialogSearch*>(param);
     wchar_t cls[32] = {};
     GetClassNameW(window, cls, 32);
-    if (window != search->except && IsWindowVisible(window) && std::wstring(cls) == L"#32770") {
+    // The newest box is the one enabled: a modal box disables the window it opens over.
+    if (window != search->except && IsWindowVisible(window) && IsWindowEnabled(window) &&
+        std::wstring(cls) == L"#32770") {
         search->found = window;
         return FALSE;
     }
@@ -76,7 +78,8 @@ BOOL CALLBACK find_dialog(HWND window, LPARAM param) {
 
 NextDialog::NextDialog(HWND except, std::function<void(HWND)> act,
                        std::chrono::milliseconds timeout) {
-    const DWORD uiThread = GetCurrentThreadId();
+    // The thread of the window the dialog opens over: the UI thread.
+    const DWORD uiThread = GetWindowThreadProcessId(except, nullptr);
     m_thread = std::thread([this, uiThread, except, act = std::move(act), timeout] {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
