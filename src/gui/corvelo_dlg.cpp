@@ -22,6 +22,7 @@
 
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
+#include "app/texts/window_texts.h"
 #include "gui/about_dlg.h"
 #include "gui/gui_texts.h"
 #include "gui/picture_preview.h"
@@ -109,7 +110,7 @@ void CorveloDlg::CreateMenuBar() {
     // X11 and Wayland give a program no system menu to extend: the About item lives in a
     // help menu of the menu bar.
     QMenu* help = m_ui->m_menuBar->addMenu(qs(gui_text(GuiText::HelpMenu)));
-    m_aboutAction = help->addAction(qs(gui_text(GuiText::AboutItem)));
+    m_aboutAction = help->addAction(qs(window_text(WindowText::AboutItem)));
     m_aboutAction->setMenuRole(QAction::AboutRole);
     connect(m_aboutAction, &QAction::triggered, this, &CorveloDlg::OnAbout);
 }
@@ -120,7 +121,7 @@ void CorveloDlg::CreateTabs() {
     m_iconPage = new m_dlg2(tab);
     tab->addTab(m_picturePage, qs(text(Text::TabPicture)));
     if (m_options.testPage) {
-        tab->addTab(m_iconPage, qs(gui_text(GuiText::TestTab)));
+        tab->addTab(m_iconPage, qs(window_text(WindowText::TestTab)));
     } else {
         // Created, never shown: the design keeps the test page out of the tab control.
         m_iconPage->hide();

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "app/texts/window_texts.h"
+
 namespace orvelo::gui {
 
 namespace {
@@ -52,15 +54,25 @@ QString case_blind_filter(const QString& label, const QStringList& extensions) {
     return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+namespace {
+
+template <size_t N>
+QStringList extension_list(const char* const (&extensions)[N]) {
+    QStringList list;
+    for (const char* ext : extensions) list << QString::fromLatin1(ext);
+    return list;
+}
+
+}  // namespace
+
 QStringList picture_file_filters() {
-    return {
-        case_blind_filter(QStringLiteral("图片文件(*.jpg;*.jpeg;*.gif)"),
-                          {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif")})};
+    return {case_blind_filter(QString::fromStdString(window_text(WindowText::PictureFilter)),
+                              extension_list(kPictureExtensions))};
 }
 
 QStringList firmware_file_filters() {
-    return {case_blind_filter(QStringLiteral("Area(*.lin;*.img)"),
-                              {QStringLiteral("lin"), QStringLiteral("img")})};
+    return {case_blind_filter(QString::fromStdString(window_text(WindowText::FirmwareFilter)),
+                              extension_list(kFirmwareExtensions))};
 }
 
 }  // namespace orvelo::gui

@@ -9,9 +9,6 @@ namespace {
 
 constexpr auto kTexts = text_table<GuiText>({
     {"&Help", "帮助(&H)"},
-    {"关于 orvelo(&A)...", "关于 orvelo(&A)..."},
-    {"orvelo, version %1", "orvelo，版本 %1"},
-    {"Free software under the MIT licence.", "本程序是自由软件，以 MIT 许可证发布。"},
     {"The device cannot be opened", "无法打开设备"},
     {"The device is plugged in (%1), but this user may not open it: %2\n\n"
      "Install the orvelo package, which brings the udev rule, or run as root in orvelo's "
@@ -25,7 +22,6 @@ constexpr auto kTexts = text_table<GuiText>({
      "设备已插入（%1），但当前用户无权打开它：%2\n\n"
      "udev 规则已安装（%3），但尚未应用到该设备。请重新插拔设备，或以 root 身份运行：\n\n%4\n\n"
      "该规则只授权给在本机屏幕前登录的用户，远程登录无效。"},
-    {"icons", "图标测试"},
 });
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Texts that only the Qt window sets (its menus, the About box, the udev offer), in both
-// languages through the same table type as every other text; the current language chooses at
-// the moment a text is set. UTF-8.
+// Texts that only the Qt window sets (its help menu, the udev offer), in both languages through
+// the same table type as every other text (those both windows set are in app/texts); the current
+// language chooses at the moment a text is set. UTF-8.
 #pragma once
 
 #include <QString>
@@ -10,13 +10,9 @@ namespace orvelo {
 
 enum class GuiText {
     HelpMenu,
-    AboutItem,     // the About box's menu item, as the template's string gives it
-    AboutVersion,  // takes the version
-    AboutLicence,
     UdevFixTitle,
     UdevFix,    // takes the device path, the system's reason and the commands
     UdevApply,  // as UdevFix with the installed rule's path before the commands
-    TestTab,    // the test page's tab, shown only with --test-page
     kCount
 };
 

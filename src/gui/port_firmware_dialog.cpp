@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QShowEvent>
 
+#include "app/firmware_choice.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "app/utf16.h"
@@ -14,11 +15,6 @@
 namespace orvelo {
 
 namespace {
-
-bool is_firmware_name(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toUpper();
-    return ext == QLatin1String("LIN") || ext == QLatin1String("IMG");
-}
 
 std::vector<uint8_t> path_as_utf16(const QString& path) {
     return utf8_to_utf16le(QFile::encodeName(path).toStdString());
@@ -98,10 +94,9 @@ void CommPort_dlg::OnClosePort() {
 
 void CommPort_dlg::OnOpenFirmware() {
     const QString path = m_fileChooser->ChooseFileToOpen(this, gui::firmware_file_filters());
-    if (path.isEmpty() || !is_firmware_name(path)) return;
+    if (path.isEmpty() || !is_firmware_file_name(QFile::encodeName(path).toStdString())) return;
     const QString full = QFileInfo(path).absoluteFilePath();
-    // A path the record cannot carry whole would reach the device as another file's name.
-    if (path_as_utf16(full).size() > kMaxFirmwarePathChars * 2) {
+    if (!firmware_path_fits(QFile::encodeName(full).toStdString())) {
         ShowChosenFile(qs(page_text(PageText::FirmwarePathTooLong)));
         return;
     }

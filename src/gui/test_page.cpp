@@ -1,31 +1,15 @@
 #include "gui/test_page.h"
 
+#include "app/test_page_requests.h"
 #include "ui_test_page.h"
 
 namespace orvelo {
 
-const m_dlg2::Request m_dlg2::kRequests[15] = {
-    {CMY_MESSAGE_100, 0x0000},  // 2.4G icon
-    {CMY_MESSAGE_100, 0x0001},  // USB icon
-    {CMY_MESSAGE_100, 0x0002},  // Bluetooth 1 icon
-    {CMY_MESSAGE_100, 0x0004},  // Bluetooth 2 icon
-    {CMY_MESSAGE_100, 0x0100},  // N icon
-    {CMY_MESSAGE_100, 0x0200},  // C icon
-    {CMY_MESSAGE_100, 0x0400},  // S icon
-    {CMY_MESSAGE_100, 0x0800},  // W icon
-    {CMY_MESSAGE_100, 0x0000},  // captioned "W图标", but sends 0 like the 2.4G button
-    {CMY_MESSAGE_100, 0x1000},  // W icon
-    {CMY_MESSAGE_101, 31},      // battery normal
-    {CMY_MESSAGE_101, 80},      // battery charging
-    {CMY_MESSAGE_102, 0},       // format
-    {CMY_MESSAGE_103, 0},       // update time
-    {CMY_MESSAGE_105, 0},       // 24 or 12 hours
-};
-
 m_dlg2::m_dlg2(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::m_dlg2>()) {
     m_ui->setupUi(this);
     for (int i = 0; i < 15; ++i) {
-        connect(Button(i), &QPushButton::clicked, this, [this, i] { Send(kRequests[i]); });
+        connect(Button(i), &QPushButton::clicked, this,
+                [this, i] { send_test_page_request(m_hMainWnd, static_cast<size_t>(i)); });
     }
 }
 
@@ -40,12 +24,6 @@ QPushButton* m_dlg2::Button(int index) const {
         m_ui->formatButton,         m_ui->updateTimeButton,    m_ui->hours2412Button,
     };
     return index >= 0 && index < 15 ? buttons[index] : nullptr;
-}
-
-void m_dlg2::Send(const Request& request) {
-    const uint8_t payload[2] = {static_cast<uint8_t>(request.value),
-                                static_cast<uint8_t>(request.value >> 8)};
-    notify_main_window(m_hMainWnd, request.code, payload, sizeof payload);
 }
 
 }  // namespace orvelo

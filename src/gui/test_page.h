@@ -24,17 +24,10 @@ public:
     // The main window, receiver of every record; set by the main window after creating the page.
     WindowHandle m_hMainWnd = 0;
 
-    struct Request {
-        uint32_t code;
-        uint16_t value;  // sent as two bytes, low byte first
-    };
-    // What each button sends, in the template's order (ids 1003 to 1017).
-    static const Request kRequests[15];
+    // Button `index` (0 to 14, ids 1003 to 1017); what each sends is app/test_page_requests.h.
     QPushButton* Button(int index) const;
 
 private:
-    void Send(const Request& request);
-
     std::unique_ptr<Ui::m_dlg2> m_ui;
 };
 
