@@ -3,7 +3,10 @@
 # libraries it needs), runs its test suite in a Wine prefix made for this run, then drives
 # orvelo-cli.exe over COM1, which Wine maps to a pseudo-terminal on which the Linux build of the
 # simulated device plays the device: a picture with a Chinese file name is converted and sent,
-# then a firmware file and every one-shot command, and the device's state is checked.
+# then a firmware file and every one-shot command, and the device's state is checked. Then the
+# installer (scripts/package-windows.sh) is installed silently, the window started from its
+# Start-menu shortcut is worked from outside by tests/windows/window_driver.cpp over COM1, with
+# screenshots kept in build-windows/screenshots/, and the program is uninstalled again.
 #
 # Any failure is a failure of the run. Prints the time the Windows part took.
 set -euo pipefail
@@ -158,5 +161,81 @@ status=$?
 set -e
 [[ $status -eq 3 ]] || fail "a missing COM9 gave exit status $status, not 3"
 grep -q "COM9" "$work/com9.txt" || fail "a missing COM9 was not named: $(cat "$work/com9.txt")"
+
+echo "== The installer, and the window driven from outside over COM1"
+# Installed silently as a user would, the window started from the Start-menu shortcut's target
+# and worked by an independent program that knows only its title and control identifiers,
+# while the device on COM1 checks every frame; screenshots at 96 and 192 dpi and in Chinese are
+# kept for people to look at. Then uninstalled silently, leaving nothing behind.
+mapfile -t downloads < <(scripts/package-windows.sh)
+setup=${downloads[0]}
+version=$(basename "$setup" | sed 's/^orvelo-\(.*\)-setup[.]exe$/\1/')
+driver="$root/build-windows/bin/window_driver.exe"
+shots="$root/build-windows/screenshots"
+mkdir -p "$shots"
+user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public)
+documents="$user_dir/Documents"
+apps_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\orvelo'
+# Everything in the prefix's drive C: but the user's documents (the window's own "jpg.bin")
+# and the temporary folders.
+prefix_files() {
+    (cd "$WINEPREFIX/drive_c" && find . \( -path "./users/*/Documents" -o -iname temp \) -prune \
+        -o -print | sort)
+}
+prefix_files >"$work/files-before.txt"
+
+wine_call 120 "$setup" /S || fail "the silent install failed"
+installed="$user_dir/AppData/Local/Programs/orvelo"
+for program in orvelo.exe orvelo-cli.exe uninstall.exe; do
+    [[ -s "$installed/$program" ]] || fail "the installer put no $program in place"
+done
+shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/orvelo.lnk"
+[[ -s "$shortcut" ]] || fail "the installer made no Start-menu shortcut"
+entry=$(wine_call 60 reg query "$apps_key" | tr -d '\r') ||
+    fail "the installer wrote no \"Apps & features\" entry"
+for value in "DisplayName REG_SZ orvelo" "DisplayVersion REG_SZ $version" \
+    "Publisher REG_SZ The orvelo developers" "DisplayIcon REG_SZ .*orvelo[.]exe,0" \
+    "EstimatedSize REG_DWORD 0x[0-9a-f]*[1-9a-f][0-9a-f]*" \
+    "UninstallString REG_SZ .*uninstall[.]exe.*"; do
+    read -r name type data <<<"$value"
+    grep -Eq "^ +$name +$type +$data\$" <<<"$entry" ||
+        fail "the \"Apps & features\" entry lacks $name: $entry"
+done
+
+# A second picture, so that what the window sends cannot be the command line's earlier one.
+cp "$(dirname "$photo")/ijg_testorig_420_227x149.jpg" "$work/files/窗口图片.jpg"
+run_cli convert "窗口图片.jpg" --preview "窗口画布.png" >/dev/null ||
+    fail "convert of the window's picture failed"
+drive() {
+    wine_call 180 "$driver" --shortcut "$shortcut" --open "$work/files/窗口图片.jpg" \
+        --canvas "$work/files/窗口画布.png" "$@"
+}
+set_wine_dpi 96
+drive --args "--serial COM1" --screenshot "$shots/window-96dpi.png" \
+    --send "dwonload picture ok" || fail "the window driven at 96 dpi failed"
+[[ -s "$documents/jpg.bin" ]] || fail "the window wrote no jpg.bin into the documents folder"
+device_state
+expect "picture 2 $(stat -c %s "$documents/jpg.bin")"
+expect "rejected 0"
+cmp -s "$work/picture-2.bin" "$documents/jpg.bin" || fail "the window's picture arrived changed"
+set_wine_dpi 192
+drive --args "--serial COM1" --screenshot "$shots/window-192dpi.png" ||
+    fail "the window driven at 192 dpi failed"
+set_wine_dpi 96
+drive --args "--serial COM1 --chinese" --screenshot "$shots/window-chinese-96dpi.png" ||
+    fail "the Chinese window driven at 96 dpi failed"
+echo "screenshots: $shots/window-96dpi.png, window-192dpi.png, window-chinese-96dpi.png"
+
+# The uninstaller hands over to a copy of itself in the temporary folder and returns at once.
+wine_call 60 "$installed/uninstall.exe" /S || fail "the silent uninstall failed"
+for _ in $(seq 300); do
+    [[ -e "$installed" || -e "$shortcut" ]] || break
+    sleep 0.1
+done
+[[ ! -e "$installed" && ! -e "$shortcut" ]] ||
+    fail "the uninstaller left the program or its shortcut"
+! wine_call 60 reg query "$apps_key" >/dev/null 2>&1 || fail "the uninstaller left its entry"
+prefix_files >"$work/files-after.txt"
+diff "$work/files-before.txt" "$work/files-after.txt" >&2 || fail "the install left files behind"
 
 echo "== Windows part took $(($(date +%s) - started)) s"
