@@ -23,7 +23,7 @@ if [[ -n "${DISPLAY:-}" ]]; then
     "${bench[@]}"
 else
     # Wine needs an X display for windows; the server and the prefix are this run's own.
-    export -f wine_call prepare_wine_prefix wine_prefix_settings
+    # xvfb-run is a sh script, which drops exported shell functions: they are read again.
     xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
-        bash -c 'prepare_wine_prefix && "$@"' bench "${bench[@]}"
+        bash -c 'source scripts/wine-prefix.sh && prepare_wine_prefix && "$@"' bench "${bench[@]}"
 fi
