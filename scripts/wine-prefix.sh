@@ -53,6 +53,14 @@ Windows Registry Editor Version 5.00
 "MingLiU"="Noto Sans CJK SC"
 "MS UI Gothic"="Noto Sans CJK SC"
 "Gulim"="Noto Sans CJK SC"
+
+; Wine draws window titles in bold "MS Shell Dlg", which finds no Chinese glyphs (its regular
+; weight does, through font linking): a Chinese title would be boxes. Titles in the CJK font.
+[HKEY_CURRENT_USER\Control Panel\Desktop\WindowMetrics]
+"CaptionFont"=hex:f5,ff,ff,ff,00,00,00,00,00,00,00,00,00,00,00,00,bc,02,00,00,00,00,00,00,\
+  00,00,00,22,4e,00,6f,00,74,00,6f,00,20,00,53,00,61,00,6e,00,73,00,20,00,\
+  43,00,4a,00,4b,00,20,00,53,00,43,00,00,00,00,00,00,00,00,00,00,00,00,00,\
+  00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00
 EOF
 }
 
