@@ -16,6 +16,7 @@ namespace orvelo::win32 {
 namespace {
 
 constexpr UINT WM_APP_RUN_LATER = WM_APP + 11;
+constexpr UINT WM_APP_DPI_CHANGED = WM_APP + 12;
 constexpr int kTabPicture = 0;
 constexpr int kTabIcons = 1;
 // The tab image's size at 96 dots per inch.
@@ -128,14 +129,14 @@ INT_PTR CorveloDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, m_minSize.cy);
             return TRUE;
         }
-        case WM_DPICHANGED: {
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top,
-                         suggested->right - suggested->left, suggested->bottom - suggested->top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            SizeToPage();
+        case WM_DPICHANGED:
+            // The dialog manager scales the templates' fonts and controls and moves the window
+            // to the suggested place; what the code made itself follows once it has.
+            PostMessageW(m_hwnd, WM_APP_DPI_CHANGED, 0, 0);
+            return FALSE;
+        case WM_APP_DPI_CHANGED:
+            OnDpiChanged();
             return TRUE;
-        }
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(m_icons[0]);
         default:
@@ -185,18 +186,7 @@ void CorveloDlg::CreateTabs() {
     // The pages are children of the tab control; keyboard navigation walks into them.
     SetWindowLongPtrW(m_tab, GWL_EXSTYLE,
                       GetWindowLongPtrW(m_tab, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-    const int dpi = window_dpi(m_hwnd);
-    const int factor = whole_factor(dpi);
-    const int size = kTabImage * factor;
-    m_tabImages = ImageList_Create(size, size, ILC_COLOR32, 2, 2);
-    auto bitmap = static_cast<HBITMAP>(LoadImageW(
-        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(factor > 1 ? IDB_TAB_IMAGE_48 : IDB_TAB_IMAGE),
-        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (bitmap != nullptr) {
-        ImageList_Add(m_tabImages, bitmap, nullptr);
-        DeleteObject(bitmap);
-    }
-    SendMessageW(m_tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_tabImages));
+    LoadTabImages();
 
     std::wstring picture = widen(text(Text::TabPicture));
     TCITEMW item{};
@@ -217,6 +207,33 @@ void CorveloDlg::CreateTabs() {
     ShowWindow(m_picturePage.hwnd(), SW_SHOW);
     ShowWindow(m_iconPage.hwnd(), SW_HIDE);
     UpdateTabImages(kTabPicture);
+}
+
+void CorveloDlg::LoadTabImages() {
+    const int factor = whole_factor(window_dpi(m_hwnd));
+    const int size = kTabImage * factor;
+    HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR32, 2, 2);
+    auto bitmap = static_cast<HBITMAP>(LoadImageW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(factor > 1 ? IDB_TAB_IMAGE_48 : IDB_TAB_IMAGE),
+        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (bitmap != nullptr) {
+        ImageList_Add(images, bitmap, nullptr);
+        DeleteObject(bitmap);
+    }
+    SendMessageW(m_tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    if (m_tabImages != nullptr) ImageList_Destroy(m_tabImages);
+    m_tabImages = images;
+}
+
+void CorveloDlg::OnDpiChanged() {
+    // The window's font is a new one at the new density; the status bar was given the old.
+    SendMessageW(m_statusBar, WM_SETFONT, SendMessageW(m_hwnd, WM_GETFONT, 0, 0), FALSE);
+    LoadTabImages();
+    const std::array<HICON, 2> old = m_icons;
+    SetIcons();
+    for (HICON icon : old)
+        if (icon != nullptr) DestroyIcon(icon);
+    SizeToPage();
 }
 
 void CorveloDlg::CreateStatusBar() {

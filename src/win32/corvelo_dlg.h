@@ -87,6 +87,10 @@ private:
     void CreateTabs();
     void CreateStatusBar();
     void SetIcons();
+    // The tab image at the window's density (24 pixels, 48 from 144 dpi on).
+    void LoadTabImages();
+    // After the dialog manager has scaled the templates to a new density: the rest follows.
+    void OnDpiChanged();
     void UpdateTabImages(int selected);
     void OnTabSelChange();
     void OnClose();

@@ -151,6 +151,47 @@ void expect_children_inside(HWND dialog, const char* name) {
     }
 }
 
+// What must hold of the window's layout at any density.
+void expect_nothing_clipped(CorveloDlg& dlg) {
+    const int dpi = window_dpi(dlg.hwnd());
+    RECT display{};
+    GetClientRect(dlg.tab(), &display);
+    SendMessageW(dlg.tab(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    MapWindowPoints(dlg.tab(), nullptr, reinterpret_cast<POINT*>(&display), 2);
+    for (HWND page : {dlg.picturePage().hwnd(), dlg.iconPage().hwnd()}) {
+        EXPECT_TRUE(inside(screen_rect(page), display)) << "a page outside the tab's area";
+        const bool shown = IsWindowVisible(page);
+        ShowWindow(page, SW_SHOW);
+        expect_children_inside(page,
+                               page == dlg.picturePage().hwnd() ? "picture page" : "test page");
+        if (!shown) ShowWindow(page, SW_HIDE);
+    }
+    // The tab and the status bar share the client area without overlapping.
+    const RECT client = client_on_screen(dlg.hwnd());
+    EXPECT_TRUE(inside(screen_rect(dlg.tab()), client));
+    EXPECT_TRUE(inside(screen_rect(dlg.statusBar()), client));
+    EXPECT_LE(screen_rect(dlg.tab()).bottom, screen_rect(dlg.statusBar()).top);
+    RECT pane3{};
+    SendMessageW(dlg.statusBar(), SB_GETRECT, 3, reinterpret_cast<LPARAM>(&pane3));
+    MapWindowPoints(dlg.statusBar(), nullptr, reinterpret_cast<POINT*>(&pane3), 2);
+    EXPECT_TRUE(inside(screen_rect(dlg.progressBar()), pane3));
+    // The preview: at (128, 64) scaled, a whole factor, left of the buttons.
+    const RECT preview = dlg.picturePage().PreviewRect();
+    EXPECT_EQ(preview.left, scale(128, dpi));
+    EXPECT_EQ(preview.top, scale(64, dpi));
+    EXPECT_EQ((preview.right - preview.left) % kCanvasWidth, 0);
+    EXPECT_EQ((preview.right - preview.left) / kCanvasWidth,
+              (preview.bottom - preview.top) / kCanvasHeight);
+    EXPECT_GE((preview.right - preview.left) / kCanvasWidth, whole_factor(dpi) > 1 ? 2 : 1);
+    RECT buttons = screen_rect(GetDlgItem(dlg.picturePage().hwnd(), IDC_OPEN_PICTURE));
+    MapWindowPoints(nullptr, dlg.picturePage().hwnd(), reinterpret_cast<POINT*>(&buttons), 2);
+    EXPECT_LT(preview.right, buttons.left);
+    // The window fits the screen.
+    const RECT outer = screen_rect(dlg.hwnd());
+    EXPECT_LE(outer.right - outer.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(outer.bottom - outer.top, GetSystemMetrics(SM_CYSCREEN));
+}
+
 TEST_F(WindowTest, NothingIsClippedAtThisDensity) {
     for (bool chinese : {false, true}) {
         SCOPED_TRACE(chinese ? "Chinese" : "English");
@@ -158,44 +199,16 @@ TEST_F(WindowTest, NothingIsClippedAtThisDensity) {
         options.chinese = chinese;
         options.testPage = true;
         OpenWindow(options, false);
+        expect_nothing_clipped(*m_dlg);
+        // Moved to a monitor of a density (here the same one): laid out again, still whole.
         const int dpi = window_dpi(m_dlg->hwnd());
-        RECT display = client_on_screen(m_dlg->tab());
-        {
-            RECT local{};
-            GetClientRect(m_dlg->tab(), &local);
-            SendMessageW(m_dlg->tab(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&local));
-            MapWindowPoints(m_dlg->tab(), nullptr, reinterpret_cast<POINT*>(&local), 2);
-            display = local;
-        }
-        for (HWND page : {Page(), m_dlg->iconPage().hwnd()}) {
-            EXPECT_TRUE(inside(screen_rect(page), display)) << "a page outside the tab's area";
-            ShowWindow(page, SW_SHOW);
-            expect_children_inside(page, page == Page() ? "picture page" : "test page");
-        }
-        // The tab and the status bar share the client area without overlapping.
-        const RECT client = client_on_screen(m_dlg->hwnd());
-        EXPECT_TRUE(inside(screen_rect(m_dlg->tab()), client));
-        EXPECT_TRUE(inside(screen_rect(m_dlg->statusBar()), client));
-        EXPECT_LE(screen_rect(m_dlg->tab()).bottom, screen_rect(m_dlg->statusBar()).top);
-        RECT pane3{};
-        SendMessageW(m_dlg->statusBar(), SB_GETRECT, 3, reinterpret_cast<LPARAM>(&pane3));
-        MapWindowPoints(m_dlg->statusBar(), nullptr, reinterpret_cast<POINT*>(&pane3), 2);
-        EXPECT_TRUE(inside(screen_rect(m_dlg->progressBar()), pane3));
-        // The preview: at (128, 64) scaled, a whole factor, left of the buttons.
-        const RECT preview = m_dlg->picturePage().PreviewRect();
-        EXPECT_EQ(preview.left, scale(128, dpi));
-        EXPECT_EQ(preview.top, scale(64, dpi));
-        EXPECT_EQ((preview.right - preview.left) % kCanvasWidth, 0);
-        EXPECT_EQ((preview.right - preview.left) / kCanvasWidth,
-                  (preview.bottom - preview.top) / kCanvasHeight);
-        EXPECT_GE((preview.right - preview.left) / kCanvasWidth, whole_factor(dpi) > 1 ? 2 : 1);
-        RECT buttons = screen_rect(GetDlgItem(Page(), IDC_OPEN_PICTURE));
-        MapWindowPoints(nullptr, Page(), reinterpret_cast<POINT*>(&buttons), 2);
-        EXPECT_LT(preview.right, buttons.left);
-        // The window fits the screen.
-        const RECT outer = screen_rect(m_dlg->hwnd());
-        EXPECT_LE(outer.right - outer.left, GetSystemMetrics(SM_CXSCREEN));
-        EXPECT_LE(outer.bottom - outer.top, GetSystemMetrics(SM_CYSCREEN));
+        RECT suggested = screen_rect(m_dlg->hwnd());
+        OffsetRect(&suggested, 10, 10);
+        SendMessageW(m_dlg->hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        PumpFor(milliseconds(100));
+        SCOPED_TRACE("after a change of density");
+        expect_nothing_clipped(*m_dlg);
     }
 }
 
