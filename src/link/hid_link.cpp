@@ -207,7 +207,9 @@ void HidLink::Enumerate() {
         m_devicePath = info.path;
         if (!Matches(info)) continue;
         if (taken == kHandleSlots) {
-            trace("HID: more than %zu devices, %s left out\r\n", kHandleSlots, info.path.c_str());
+            // %u, not %zu: the C runtime older Windows ships does not know z.
+            trace("HID: more than %u devices, %s left out\r\n", static_cast<unsigned>(kHandleSlots),
+                  info.path.c_str());
             continue;
         }
         uint32_t key = 0;

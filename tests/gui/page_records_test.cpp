@@ -119,10 +119,10 @@ TEST_F(PicturePageRecords, TextsFollowTheLanguageAtOpening) {
     };
     for (const auto& c : cases) {
         g_isChinese = c.chinese;
-        m_dlg1 page(model);
+        m_dlg1 opened(model);
         for (const char* text : c.buttons)
-            EXPECT_NE(button_with_text(&page, QString::fromUtf8(text)), nullptr) << text;
-        auto* combo = page.findChild<QComboBox*>();
+            EXPECT_NE(button_with_text(&opened, QString::fromUtf8(text)), nullptr) << text;
+        auto* combo = opened.findChild<QComboBox*>();
         ASSERT_EQ(combo->count(), 2);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(combo->itemText(i).toStdString(), c.items[static_cast<size_t>(i)]);
