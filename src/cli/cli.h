@@ -11,8 +11,8 @@ enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitNoLink 
 
 // Options that come before the command and choose the link.
 struct GlobalOptions {
-    std::string serialDevice;  // --serial DEVICE
-    bool simulate = false;     // --simulate-device
+    std::string serialPort;  // --serial DEVICE
+    bool simulate = false;   // --simulate-device
 };
 
 using Args = std::vector<std::string>;

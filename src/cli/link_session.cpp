@@ -95,11 +95,11 @@ LinkSession::~LinkSession() {
 }
 
 int LinkSession::Open(const GlobalOptions& options) {
-    if (!options.serialDevice.empty()) {
+    if (!options.serialPort.empty()) {
         m_hub = std::make_unique<CorveloHub>(m_view);
         m_hub->Start(HubOptions{.enableHid = false, .watchDevices = false});
-        if (m_hub->OpenSerialPort(options.serialDevice)) return kExitOk;
-        return report_error("cannot open " + options.serialDevice + ": " + m_hub->SerialErrorText(),
+        if (m_hub->OpenSerialPort(options.serialPort)) return kExitOk;
+        return report_error("cannot open " + options.serialPort + ": " + m_hub->SerialErrorText(),
                             kExitNoLink);
     }
     return OpenHid(options.simulate);

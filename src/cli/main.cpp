@@ -107,7 +107,7 @@ int run(int argc, char** argv) {
             if (i + 1 >= argc)
                 return usage_error(std::string("--serial needs a device, e.g. ") +
                                    example_serial_port());
-            options.serialDevice = argv[++i];
+            options.serialPort = argv[++i];
         } else if (std::strcmp(a, "--trace") == 0) {
             set_trace_enabled(true);
         } else if (std::strcmp(a, "--simulate-device") == 0) {
@@ -118,7 +118,7 @@ int run(int argc, char** argv) {
             break;
         }
     }
-    if (!options.serialDevice.empty() && options.simulate)
+    if (!options.serialPort.empty() && options.simulate)
         return usage_error("--serial and --simulate-device exclude each other");
     if (i >= argc) return usage_error("no command given");
     const std::string name = argv[i];

@@ -162,10 +162,10 @@ void CorveloDlg::Start(const HubOptions& hubOptions) {
         g_isChinese = 1;
         m_model.SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
     }
-    if (!m_options.serialDevice.empty()) {
+    if (!m_options.serialPort.empty()) {
         // After the window is up, so that a failure's message box has a window to sit on.
         QTimer::singleShot(0, this, [this] {
-            if (!m_shutDown) m_hub->OpenSerialPort(m_options.serialDevice);
+            if (!m_shutDown) m_hub->OpenSerialPort(m_options.serialPort);
         });
     }
 }

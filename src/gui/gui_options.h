@@ -5,15 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/window_options.h"
+
 namespace orvelo {
 
-struct GuiOptions {
-    bool simulateDevice = false;  // the window against the simulated device on the virtual bus
-    std::string serialDevice;     // open this port at start, as the dialog's open button would
-    bool testPage = false;        // insert the tab of the status icon test page
-    bool chinese = false;         // the texts the program sets in Chinese
-    bool showVersion = false;
-    bool showHelp = false;
+struct GuiOptions : WindowOptions {
     // For the start-up benchmark: end once the window has been painted for the first time.
     bool quitOnFirstPaint = false;
     // Arguments left to Qt (its single-dash options such as -platform or -style).

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     using namespace orvelo;
     std::vector<std::string> args = utf8_arguments(argc, argv);
     if (!args.empty()) args.erase(args.begin());
-    win32::WindowOptions options;
+    WindowOptions options;
     std::string error;
     if (!win32::parse_window_options(args, options, error)) {
         show_text("orvelo: " + error + "\r\n(orvelo --help lists the options)\r\n", true);

@@ -2,45 +2,21 @@
 
 namespace orvelo::win32 {
 
-namespace {
-
-constexpr char kSerialNeedsPort[] = "--serial needs a port, e.g. --serial COM3";
-
-}  // namespace
-
 bool parse_window_options(const std::vector<std::string>& args, WindowOptions& options,
                           std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--simulate-device") {
-            options.simulateDevice = true;
-        } else if (a == "--serial" || a.rfind("--serial=", 0) == 0) {
-            if (a == "--serial") {
-                if (i + 1 >= args.size()) {
-                    error = kSerialNeedsPort;
-                    return false;
-                }
-                options.serialPort = args[++i];
-            } else {
-                options.serialPort = a.substr(9);
-            }
-            if (options.serialPort.empty()) {
-                error = kSerialNeedsPort;
-                return false;
-            }
-        } else if (a == "--test-page") {
-            options.testPage = true;
-        } else if (a == "--chinese") {
-            options.chinese = true;
-        } else if (a == "--version") {
-            options.showVersion = true;
-        } else if (a == "--help" || a == "-h" || a == "/?") {
+        if (a == "/?") {
             options.showHelp = true;
-        } else if (a.rfind('-', 0) == 0 || a.rfind('/', 0) == 0) {
+            continue;
+        }
+        // Windows' own way of writing options is not taken for a file name.
+        const OptionTaken taken = a.rfind('/', 0) == 0
+                                      ? OptionTaken::No
+                                      : take_window_option(args, i, options, error, "COM3");
+        if (taken == OptionTaken::Error) return false;
+        if (taken == OptionTaken::No) {
             error = "unknown option " + a;
-            return false;
-        } else {
-            error = "unexpected argument " + a + " (pictures are opened in the window)";
             return false;
         }
     }

@@ -13,7 +13,7 @@ TEST(GuiOptions, EachOptionSetsItsField) {
                                   o, error))
         << error;
     EXPECT_TRUE(o.simulateDevice);
-    EXPECT_EQ(o.serialDevice, "/dev/ttyUSB0");
+    EXPECT_EQ(o.serialPort, "/dev/ttyUSB0");
     EXPECT_TRUE(o.testPage);
     EXPECT_TRUE(o.chinese);
     EXPECT_TRUE(o.showVersion);
@@ -24,7 +24,7 @@ TEST(GuiOptions, SerialTakesItsValueWithEqualsSign) {
     GuiOptions o;
     std::string error;
     ASSERT_TRUE(parse_gui_options({"--serial=/dev/pts/7"}, o, error));
-    EXPECT_EQ(o.serialDevice, "/dev/pts/7");
+    EXPECT_EQ(o.serialPort, "/dev/pts/7");
 }
 
 TEST(GuiOptions, QtOptionsPassThroughWithTheirValues) {

@@ -19,7 +19,7 @@ TEST_F(MainWindowTest, SerialOptionOpensThePortAtStart) {
     auto device = sim::open_simulated_serial_device(&error);
     ASSERT_NE(device, nullptr) << error;
     GuiOptions options;
-    options.serialDevice = device->SlavePath();
+    options.serialPort = device->SlavePath();
     OpenWindow(options, false);
     EXPECT_TRUE(WaitForPane(0, text(Text::PortOpen)));
     EXPECT_TRUE(m_dlg->hub().Link().serialOpen);
@@ -27,7 +27,7 @@ TEST_F(MainWindowTest, SerialOptionOpensThePortAtStart) {
 
 TEST_F(MainWindowTest, SerialPortThatCannotBeOpenedSaysSoInPaneAndMessageBox) {
     GuiOptions options;
-    options.serialDevice = "/dev/orvelo-no-such-port";
+    options.serialPort = "/dev/orvelo-no-such-port";
     QString boxText;
     QString boxTitle;
     on_next_modal([&](QWidget* w) {
