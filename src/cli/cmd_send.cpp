@@ -12,10 +12,13 @@
 #include "app/utf16.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"
+#include "cli/outputs.h"
+#include "cli/png_writer.h"
 #include "picture/picture_conversion.h"
 #include "platform/console.h"
 #include "platform/file/file.h"
 #include "platform/notify.h"
+#include "sim/device_screen.h"
 
 namespace orvelo::cli {
 
@@ -127,25 +130,55 @@ void describe_simulator(const LinkSession& session) {
                    state.firmware->bytes.size(), state.firmware->loadAddress);
 }
 
+// The simulated device's screen after the download, as a PNG: what arrived is what shows.
+int write_device_screen(const LinkSession& session, uint8_t slot, const std::string& path) {
+    const sim::DeviceState state = session.simulator()->State();
+    const auto stored = state.pictures.find(slot);
+    if (stored == state.pictures.end())
+        return report_error("the simulated device holds no picture " + std::to_string(slot) +
+                            ", so its screen was not written");
+    std::string error;
+    const std::optional<PictureCanvas> screen = sim::render_device_picture(stored->second, &error);
+    if (!screen) return report_error("the simulated device cannot show the picture: " + error);
+    if (!write_canvas_png(path, *screen, error))
+        return report_error("the device screen could not be written: " + error);
+    print_text(stdout, "device screen: %s\n", output_words(path).c_str());
+    return kExitOk;
+}
+
 }  // namespace
 
 int cmd_send_picture(const GlobalOptions& options, const Args& args) {
     unsigned long slot = 2;
     std::string file;
+    std::string screen;  // PNG of the simulated device's screen afterwards
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--slot") {
             if (i + 1 >= args.size() || !parse_number(args[i + 1], 2, slot) || slot < 1)
                 return usage_error("--slot takes 1 (power-on picture) or 2 (picture loop)");
             ++i;
+        } else if (args[i] == "--device-screen") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return usage_error("--device-screen needs a file name for the PNG");
+            screen = args[++i];
         } else if (file.empty() && args[i].rfind("--", 0) != 0) {
             file = args[i];
         } else {
-            return usage_error("send-picture takes [--slot 1|2] [FILE]");
+            return usage_error("send-picture takes [--slot 1|2] [--device-screen PNG] [FILE]");
         }
     }
+    if (!screen.empty() && !options.simulate)
+        return usage_error(
+            "--device-screen shows the simulated device's screen: it needs "
+            "--simulate-device");
     const bool useDefault = file.empty();
     if (useDefault) file = kPictureFileName;
     if (int rc = refuse_missing_input(file); rc != kExitOk) return rc;
+    if (!screen.empty()) {
+        const std::vector<OutputName> outputs{{"--device-screen", screen}};
+        if (int rc = check_output_names(file, outputs); rc != kExitOk) return rc;
+        if (int rc = check_output_places(outputs); rc != kExitOk) return rc;
+    }
     uint64_t size = 0;
     if (!check_file(file, kMaxPictureSize, "picture", size)) return kExitFailed;
 
@@ -160,7 +193,8 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
     }
     const int status = wait_for_outcome(session, size);
     describe_simulator(session);
-    return status;
+    if (status != kExitOk || screen.empty()) return status;
+    return write_device_screen(session, static_cast<uint8_t>(slot), screen);
 }
 
 int cmd_send_firmware(const GlobalOptions& options, const Args& args) {

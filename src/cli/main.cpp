@@ -24,8 +24,9 @@ constexpr Command kCommands[] = {
     {"icons", "MASK", "show the status icons of a 16-bit mask", cmd_icons},
     {"battery", "VALUE|normal|charging", "show a battery state (0..255)", cmd_battery},
     {"format", "", "clear the device's picture storage", cmd_format},
-    {"send-picture", "[--slot 1|2] [FILE]",
-     "download FILE (default jpg.bin) as the power-on picture (1) or a loop picture (2)",
+    {"send-picture", "[--slot 1|2] [--device-screen PNG] [FILE]",
+     "download FILE (default jpg.bin) as the power-on picture (1) or a loop picture (2); "
+     "with --simulate-device, --device-screen writes what the device then shows",
      cmd_send_picture},
     {"send-firmware", "FILE", "download a firmware file (*.lin or *.img)", cmd_send_firmware},
     {"convert", "PICTURE [-o FILE] [--preview PNG] [--frames DIR]",

@@ -117,7 +117,7 @@ std::vector<HostFrame> DeviceModel::ReceivedFrames() const {
 
 DeviceModel::Output DeviceModel::Feed(const uint8_t* data, size_t size) {
     Output out;
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     for (size_t i = 0; i < size && !m_state.vanished; ++i) {
         switch (m_parser.Push(data[i])) {
             case HostFrameParser::Step::kFrame:
@@ -129,6 +129,12 @@ DeviceModel::Output DeviceModel::Feed(const uint8_t* data, size_t size) {
             case HostFrameParser::Step::kNone:
                 break;
         }
+    }
+    // The screen changes before the end frame is answered, as on the device, but outside the
+    // lock: drawing a GIF's first frame must not hold up State() callers.
+    if (auto picture = std::move(m_toShow)) {
+        lock.unlock();
+        m_screen.Show(std::move(picture));
     }
     return out;
 }
@@ -300,7 +306,9 @@ void DeviceModel::OnEnd(TransferKind kind, std::span<const uint8_t> payload, Out
 
 void DeviceModel::Store() {
     if (m_session.record.kind == TransferKind::kPicture) {
-        m_state.pictures[m_session.record.slot] = std::move(m_session.bytes);
+        auto& stored = m_state.pictures[m_session.record.slot];
+        stored = std::move(m_session.bytes);
+        m_toShow = std::make_shared<const std::vector<uint8_t>>(stored);
     } else {
         m_state.firmware = StoredFirmware{std::move(m_session.bytes), m_session.record.loadAddress};
     }

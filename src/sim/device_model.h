@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/device_screen.h"
 #include "sim/sim_frames.h"
 
 namespace orvelo::sim {
@@ -143,6 +144,16 @@ public:
     std::vector<HostFrame> ReceivedFrames() const;
     static constexpr size_t kFrameLogLimit = 4096;
 
+    // --- The device's screen: the last picture stored, as the device shows it.
+
+    PictureCanvas Screen() const { return m_screen.Current(); }
+    // Called on the device's own threads with every new look of its screen (a picture stored,
+    // each frame of a GIF, which plays only while a listener is set). Once it returns, the old
+    // listener is not called again; never call it from a listener.
+    void SetScreenListener(DeviceScreen::Listener listener) {
+        m_screen.SetListener(std::move(listener));
+    }
+
     // --- Transport side.
 
     struct Output {
@@ -191,6 +202,9 @@ private:
     std::optional<uint8_t> m_endResult;
     std::optional<uint32_t> m_unplugAfter;
     bool m_answerOneShots = false;
+
+    std::shared_ptr<const std::vector<uint8_t>> m_toShow;  // stored by the bytes just fed
+    DeviceScreen m_screen;
 };
 
 }  // namespace orvelo::sim

@@ -1,6 +1,5 @@
 // orvelo-cli convert, run as a user runs it: the real program in a folder of its own.
 #include <gtest/gtest.h>
-#include <png.h>
 #if ORVELO_POSIX
 #include <unistd.h>
 #endif
@@ -16,6 +15,7 @@
 #include "picture/gif/gif_renderer.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_conversion.h"
+#include "support/png_canvas.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
@@ -38,29 +38,6 @@ ProcessResult run_cli(const TempDir& dir, const std::vector<std::string>& args,
     argv.push_back(ORVELO_CLI);
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv, dir.path(folder));
-}
-
-// A PNG read back as canvas words; false when it is not a 160 x 128 8-bit RGB PNG.
-bool read_png_canvas(const std::string& path, PictureCanvas& canvas) {
-    std::FILE* file = open_file(path, "rb");
-    if (file == nullptr) return false;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_stdio(&image, file)) {
-        std::fclose(file);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    const bool ok = image.width == kCanvasWidth && image.height == kCanvasHeight &&
-                    png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
-    png_image_free(&image);
-    std::fclose(file);
-    if (!ok) return false;
-    for (size_t i = 0; i < canvas.pixels.size(); ++i)
-        canvas.pixels[i] =
-            static_cast<uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-    return true;
 }
 
 // The canvas words without their unused top byte (white starts as 0xFFFFFFFF).

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "sim/simulated_device.h"
+#include "support/png_canvas.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 using namespace orvelo;
 namespace fs = std::filesystem;
@@ -168,4 +170,49 @@ TEST(CliSimulated, SendsToTheSimulatedDeviceOverHid) {
     EXPECT_NE(r.out.find("picture 2 holds 13 bytes"), std::string::npos) << r.out;
     r = test::run_process({ORVELO_CLI, "--simulate-device", "sync-time"});
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// What the simulated device shows after the download is what the preview promised, and the
+// option is refused where there is no simulated screen to show.
+TEST(CliSimulated, WritesTheDeviceScreenAfterADownload) {
+    const test::TempDir dir("cli-screen");
+    const std::string photo = test::testdata_path("jpeg/baseline/ijg_testorig_420_227x149.jpg");
+    auto r =
+        test::run_process({ORVELO_CLI, "convert", photo, "--preview", "preview.png"}, dir.path(""));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = test::run_process(
+        {ORVELO_CLI, "--simulate-device", "send-picture", "--device-screen", "屏幕.png"},
+        dir.path(""));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("device screen: "), std::string::npos) << r.out;
+    PictureCanvas preview, screen;
+    ASSERT_TRUE(test::read_png_canvas(dir.path("preview.png"), preview));
+    ASSERT_TRUE(test::read_png_canvas(dir.path("屏幕.png"), screen));
+    double error = 0;  // the quality-80 JPEG's loss, on average per channel
+    for (size_t i = 0; i < preview.pixels.size(); ++i)
+        for (int shift : {0, 8, 16})
+            error += std::abs(int((preview.pixels[i] >> shift) & 0xFF) -
+                              int((screen.pixels[i] >> shift) & 0xFF));
+    EXPECT_LT(error / (3.0 * preview.pixels.size()), 4.0);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* words;
+    };
+    const std::vector<Case> refused = {
+        {{"send-picture", "--device-screen", "s.png"}, "needs --simulate-device"},
+        {{"--simulate-device", "send-picture", "--device-screen"}, "needs a file name"},
+        {{"--simulate-device", "send-picture", "--device-screen", "jpg.bin"}, "jpg.bin"},
+        {{"--simulate-device", "send-picture", "--device-screen", "no/such/s.png"}, "no/such"},
+    };
+    const Bytes before = test::read_file_bytes(dir.path("jpg.bin"));
+    for (const Case& c : refused) {
+        std::vector<std::string> argv = {ORVELO_CLI};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        r = test::run_process(argv, dir.path(""));
+        EXPECT_NE(r.status, 0) << c.words;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(test::read_file_bytes(dir.path("jpg.bin")), before);
+    EXPECT_FALSE(fs::exists(path_from_utf8(dir.path("s.png"))));
 }

@@ -287,7 +287,8 @@ TEST_P(Download, AnUnplugInTheMiddleEndsInFailureWithoutAHang) {
 }
 
 TEST_P(Download, StoppingTheHubEndsADownloadInProgressWithOneEnd) {
-    m_hub.QueueTransfer(kTransferPicture, WriteFile("jpg.bin", pattern(50000)), 1);
+    // Large enough that a busy machine cannot finish it between the progress seen and the stop.
+    m_hub.QueueTransfer(kTransferPicture, WriteFile("jpg.bin", pattern(4u << 20)), 1);
     ASSERT_TRUE(m_loop.RunUntil([&] { return m_view.progress.size() > 3; }, 10s));
     m_hub.Stop();
     ASSERT_EQ(m_view.ends.size(), 1u);
