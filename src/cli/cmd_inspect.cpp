@@ -9,6 +9,7 @@
 #include "app/texts/picture_words.h"
 #include "cli/commands.h"
 #include "cli/outputs.h"
+#include "picture/gif/gif_screen.h"
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/picture_conversion.h"
 #include "platform/console.h"
@@ -78,6 +79,10 @@ int inspect_gif(const InspectArgs& a) {
         print_field("size:", std::to_string(r.width) + " x " + std::to_string(r.height));
     print_field("result:", r.ok ? "sent to the device as it is (GIF pictures are not converted)"
                                 : conversion_reason(r));
+    if (r.ok && gif_larger_than_screen(r.width, r.height)) {
+        print_field("on the device:", gif_corner_words(r.width, r.height, Language::kEnglish));
+        print_field("", "(convert --gif-fit makes a 160 x 128 copy that shows all of it)");
+    }
     if (!a.dump.empty()) return report_error("--dump writes decoded JPEG pictures only");
     return r.ok ? kExitOk : kExitFailed;
 }

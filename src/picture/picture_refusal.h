@@ -27,8 +27,11 @@ enum class RefusalKind : uint8_t {
     kCannotRead,        // `file`, `system` (empty: the file became shorter while read)
     kGifHeader,
     kGifNoFrame,
-    kAnimationFailed,  // `system`
-    kCannotWrite,      // `output`
+    kAnimationFailed,   // `system`
+    kGifTooLargeToFit,  // `number`: the pixels of the GIF that would show
+    kGifFitTooLarge,    // the fitted GIF outgrew what the device takes
+    kGifFitFailed,      // `system`: giflib's words
+    kCannotWrite,       // `output`
 };
 
 struct PictureRefusal {

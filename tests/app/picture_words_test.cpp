@@ -106,12 +106,14 @@ std::vector<std::string> details_in(const PictureRefusal& why) {
         case RefusalKind::kCannotRead:
             return {why.file, why.system};
         case RefusalKind::kAnimationFailed:
+        case RefusalKind::kGifFitFailed:
             return {why.system};
         case RefusalKind::kNamedAsOther:
         case RefusalKind::kUnsupportedName:
             return {why.extension};
         case RefusalKind::kNoMemoryForWidth:
         case RefusalKind::kTooLarge:
+        case RefusalKind::kGifTooLargeToFit:
             return {std::to_string(why.number)};
         case RefusalKind::kCannotWrite:
             return {why.output.file, why.output.system};
@@ -129,6 +131,15 @@ TEST(PictureRefusalWords, EveryKindHasAChineseSentenceAroundItsDetails) {
                                refusal_words(why, Language::kChinese), details_in(why)});
     }
     EXPECT_EQ(refusal_words(PictureRefusal{}, Language::kChinese), "");
+}
+
+TEST(GifCornerWords, SaysWhatTheDeviceShowsInBothLanguages) {
+    EXPECT_EQ(gif_corner_words(1165, 859, Language::kEnglish),
+              "this GIF is 1165 × 859: the device shows its top-left 160 × 128");
+    expect_both_languages({"corner",
+                           gif_corner_words(472, 298, Language::kEnglish),
+                           gif_corner_words(472, 298, Language::kChinese),
+                           {"472 × 298", "160 × 128"}});
 }
 
 TEST(PictureRefusalWords, EveryDecoderResultAndRefusalHasChineseWords) {

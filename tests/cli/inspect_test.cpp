@@ -71,6 +71,10 @@ TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
         {"jpeg/refuse/cmyk_sof0_adobe0_32x32.jpg", 1, {"CMYK: not supported"}},
         {"jpeg/corrupt/trunc_1024_of_2305_420.jpg", 1, {"damaged data", "first 16 of 75 rows"}},
         {"gif/valid/giflib_treescap_87a_40x40.gif", 0, {"GIF87a", "40 x 40"}},
+        {"gif/valid/wuffs_harvesters_1165x859.gif",
+         0,
+         {"1165 x 859", "this GIF is 1165 × 859: the device shows its top-left 160 × 128",
+          "--gif-fit"}},
         {"MANIFEST.tsv", 1, {"not a picture the device takes (.jpg, .jpeg or .gif)"}},
     };
     for (const Case& c : cases) {
@@ -80,6 +84,10 @@ TEST_F(InspectCommand, ReportsWhatAUserNeedsToKnow) {
             EXPECT_NE(r.output.find(line), std::string::npos) << c.file << ": " << line << "\n"
                                                               << r.output;
     }
+    // A GIF that fits shows whole: no word about a corner.
+    const CliRun fits =
+        run_cli({"inspect", testdata_path("gif/valid/go_video001_5bpp_32colours.gif")});
+    EXPECT_EQ(fits.output.find("top-left"), std::string::npos) << fits.output;
     EXPECT_EQ(run_cli({"inspect"}).status, 2);
     EXPECT_EQ(run_cli({"inspect", "/no/such/picture.jpg"}).status, 1);
 }

@@ -372,3 +372,37 @@ TEST(GifRendererFiles, DamagedPicturesEndCleanly) {
         }
     }
 }
+
+// Fitting a larger GIF composites it by the same rules on a canvas of its own size: images land
+// at their offsets, the rectangle each covers is known, and the loop count is kept for a copy.
+TEST(GifRenderer, DrawsOnACanvasOfAnySizeAndReportsWhatTheImageCovered) {
+    GifBuilder b;
+    b.header(300, 200, kFour);
+    b.raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 9, 0, 0});
+    b.raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 4, 0, 0});
+    b.image(GifImage(250, 180, 3, 2, {0, 1, 2, 3, 0, 1}));
+    b.image(GifImage(298, 199, 4, 4, filled(16, 2)));
+    const std::vector<uint8_t> bytes = b.trailer().bytes();
+    std::vector<uint32_t> canvas(300 * 200, 0);
+    auto renderer = std::make_unique<GifRenderer>();
+    renderer->set_canvas(canvas.data(), 300, 200);
+    ASSERT_EQ(renderer->read_header(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(renderer->loop_count(), -1);
+    uint16_t delay = 0;
+    ASSERT_EQ(renderer->next_frame(0, 0, delay), 0);
+    EXPECT_EQ(renderer->loop_count(), 9);  // the first of two
+    EXPECT_EQ(canvas[180 * 300 + 250], 0xFF0000u);
+    EXPECT_EQ(canvas[181 * 300 + 252], 0x00FF00u);
+    GifRenderer::Rect r = renderer->last_image_rect();
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({250, 180, 3, 2}));
+    // Clipped at the canvas's edges, and moved by the offsets.
+    ASSERT_EQ(renderer->next_frame(0, 0, delay), 0);
+    r = renderer->last_image_rect();
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({298, 199, 2, 1}));
+    EXPECT_EQ(canvas[199 * 300 + 299], 0x0000FFu);
+    ASSERT_EQ(renderer->read_header(bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(renderer->next_frame(-250, -180, delay), 0);
+    r = renderer->last_image_rect();
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({0, 0, 3, 2}));
+    EXPECT_EQ(canvas[1], 0x00FF00u);
+}

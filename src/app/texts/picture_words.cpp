@@ -23,7 +23,10 @@ enum class RefusalText {
     kTooLarge,          // {0} the file's size
     kGifHeader,
     kGifNoFrame,
-    kAnimationFailed,  // {0} the system's words
+    kAnimationFailed,   // {0} the system's words
+    kGifTooLargeToFit,  // {0} its pixels
+    kGifFitTooLarge,
+    kGifFitFailed,  // {0} giflib's words
     kAJpeg,
     kAGif,
     kCount,
@@ -48,6 +51,12 @@ constexpr auto kRefusalTexts = text_table<RefusalText>({
     {"the GIF has no frame that can be drawn (it is empty or damaged)",
      "此 GIF 没有可显示的帧（文件为空或已损坏）"},
     {"cannot start the animation: {0}", "无法启动动画：{0}"},
+    {"the GIF is too large to fit to the screen ({0} pixels; at most 16777216)",
+     "此 GIF 太大，无法缩放到屏幕（{0} 像素；最多 16777216）"},
+    {"fitted to the screen, the GIF would still be larger than the 16777215 bytes the device "
+     "takes",
+     "缩放到屏幕后，此 GIF 仍大于设备可接受的 16777215 字节"},
+    {"cannot write the fitted GIF: {0}", "无法写出缩放后的 GIF：{0}"},
     {"a JPEG", "JPEG"},
     {"a GIF", "GIF"},
 });
@@ -142,12 +151,30 @@ std::string content_words(const PictureRefusal& why, Language language) {
             return std::string(kRefusalTexts(RefusalText::kGifNoFrame, language));
         case RefusalKind::kAnimationFailed:
             return fill_in(kRefusalTexts(RefusalText::kAnimationFailed, language), {why.system});
+        case RefusalKind::kGifTooLargeToFit:
+            return fill_in(kRefusalTexts(RefusalText::kGifTooLargeToFit, language), {number});
+        case RefusalKind::kGifFitTooLarge:
+            return std::string(kRefusalTexts(RefusalText::kGifFitTooLarge, language));
+        case RefusalKind::kGifFitFailed:
+            return fill_in(kRefusalTexts(RefusalText::kGifFitFailed, language), {why.system});
         default:
             return std::string(kRefusalTexts(RefusalText::kNoMemory, language));
     }
 }
 
+enum class GifText { kCorner, kCount };
+
+constexpr auto kGifTexts = text_table<GifText>({
+    {"this GIF is {0} × {1}: the device shows its top-left 160 × 128",
+     "此 GIF 为 {0} × {1}：设备只显示其左上角的 160 × 128"},
+});
+
 }  // namespace
+
+std::string gif_corner_words(uint32_t width, uint32_t height, Language language) {
+    return fill_in(kGifTexts(GifText::kCorner, language),
+                   {std::to_string(width), std::to_string(height)});
+}
 
 std::string refusal_words(const PictureRefusal& why, Language language) {
     switch (why.kind) {
@@ -171,6 +198,9 @@ std::string refusal_words(const PictureRefusal& why, Language language) {
         case RefusalKind::kGifHeader:
         case RefusalKind::kGifNoFrame:
         case RefusalKind::kAnimationFailed:
+        case RefusalKind::kGifTooLargeToFit:
+        case RefusalKind::kGifFitTooLarge:
+        case RefusalKind::kGifFitFailed:
             break;
     }
     return content_words(why, language);

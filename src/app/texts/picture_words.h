@@ -3,6 +3,7 @@
 // language of its texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string refusal_words(const PictureRefusal& why, Language language);
 
 // The decoder's result: "can be converted", or why not.
 std::string_view jpeg_result_words(JpegResult code, JpegRefusal refusal, Language language);
+
+// What the device does with a GIF larger than its screen, for the window's GIF line and for
+// orvelo-cli inspect: "this GIF is 1165 × 859: the device shows its top-left 160 × 128".
+std::string gif_corner_words(uint32_t width, uint32_t height, Language language);
 
 // Why a conversion was refused, in English: what orvelo-cli prints.
 std::string conversion_reason(const ConversionResult& result);

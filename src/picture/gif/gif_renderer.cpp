@@ -1,6 +1,7 @@
 #include "picture/gif/gif_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvelo {
 
@@ -10,6 +11,7 @@ constexpr uint8_t kExtensionIntroducer = 0x21;
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kApplicationLabel = 0xFF;
 constexpr int kColourTableFlag = 0x80;
 constexpr int kInterlacedFlag = 0x40;
 
@@ -39,6 +41,8 @@ int GifRenderer::read_header(const uint8_t* data, size_t length) {
     m_reader.reset(data, data == nullptr ? 0 : length);
     m_transIndex = -1;
     m_playing = false;
+    m_loopCount = -1;
+    m_lastRect = {};
 
     uint8_t signature[6];
     if (!m_reader.bytes(signature, sizeof signature) || !is_gif_signature(signature)) return 1;
@@ -91,6 +95,7 @@ bool GifRenderer::read_colour_table(int count) {
 bool GifRenderer::read_extension() {
     const uint8_t label = m_reader.byte();
     if (m_reader.overrun()) return false;
+    if (label == kApplicationLabel) return read_application_extension();
     if (label != kGraphicControlLabel) {
         // Comments, plain text, application data and labels unknown to us: nothing to draw.
         return m_reader.skip_sub_blocks();
@@ -101,6 +106,30 @@ bool GifRenderer::read_extension() {
     // A cleared transparency flag leaves the earlier transparent index in force.
     if ((block[0] & 1) != 0) m_transIndex = block[3];
     return m_reader.byte() == 0 && !m_reader.overrun();
+}
+
+// Application data draws nothing; only the loop count of the first looping extension is kept,
+// for a copy of the animation (the device loops forever).
+bool GifRenderer::read_application_extension() {
+    uint8_t id[12] = {};
+    const uint8_t n = m_reader.byte();
+    if (m_reader.overrun()) return false;
+    if (n == 0) return true;
+    if (n != 11) return m_reader.skip(n) && m_reader.skip_sub_blocks();
+    if (!m_reader.bytes(id, 11)) return false;
+    const bool looping =
+        std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0;
+    const uint8_t size = m_reader.byte();
+    if (m_reader.overrun()) return false;
+    if (size == 0) return true;
+    uint8_t data[3];
+    if (looping && size == sizeof data && m_loopCount < 0) {
+        if (!m_reader.bytes(data, sizeof data)) return false;
+        if (data[0] == 1) m_loopCount = data[1] | data[2] << 8;
+    } else if (!m_reader.skip(size)) {
+        return false;
+    }
+    return m_reader.skip_sub_blocks();
 }
 
 int GifRenderer::read_image(int xOffset, int yOffset, uint16_t& delay) {
@@ -128,6 +157,7 @@ bool GifRenderer::draw_image(int xStart, int yStart, int numColors) {
     const uint8_t minCodeSize = m_reader.byte();
     if (m_reader.overrun()) return false;
     m_lzw.start(minCodeSize, m_reader);
+    note_image_rect(xStart, yStart);
 
     const bool interlaced = (m_descriptor.flags & kInterlacedFlag) != 0;
     int row = 0;
@@ -162,13 +192,21 @@ bool GifRenderer::draw_row(int xStart, int y, int numColors, bool& ended) {
     return true;
 }
 
+void GifRenderer::note_image_rect(int xStart, int yStart) {
+    const int x0 = std::max(xStart, 0);
+    const int y0 = std::max(yStart, 0);
+    const int x1 = std::min(xStart + m_descriptor.xSize, m_canvasWidth);
+    const int y1 = std::min(yStart + m_descriptor.ySize, m_canvasHeight);
+    m_lastRect = x0 < x1 && y0 < y1 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
 void GifRenderer::write_span(int y, int x0, int x1, int index) {
-    if (index == m_transIndex || m_canvas == nullptr) return;
-    if (y < 0 || y >= kCanvasHeight) return;
+    if (index == m_transIndex || m_pixels == nullptr) return;
+    if (y < 0 || y >= m_canvasHeight) return;
     x0 = std::max(x0, 0);
-    x1 = std::min(x1, kCanvasWidth - 1);
+    x1 = std::min(x1, m_canvasWidth - 1);
     if (x0 > x1) return;
-    uint32_t* row = &m_canvas->pixels[static_cast<size_t>(y * kCanvasWidth)];
+    uint32_t* row = m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_canvasWidth);
     std::fill(row + x0, row + x1 + 1, m_colorTable[static_cast<size_t>(index)]);
 }
 

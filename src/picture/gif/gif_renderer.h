@@ -5,6 +5,9 @@
 // without a table of their own use it), no disposal, and the transparent index and the delay of
 // the last graphic control extension carry over to later images. Images are clipped to the
 // canvas.
+//
+// The canvas need not be the device's: fitting a larger GIF to the screen composites its frames
+// by the same rules on a canvas of the GIF's own size (set_canvas with a size).
 #pragma once
 
 #include <array>
@@ -19,7 +22,16 @@ namespace orvelo {
 
 class GifRenderer {
 public:
-    void set_canvas(PictureCanvas* canvas) { m_canvas = canvas; }
+    void set_canvas(PictureCanvas* canvas) {
+        set_canvas(canvas == nullptr ? nullptr : canvas->pixels.data(), kCanvasWidth,
+                   kCanvasHeight);
+    }
+    // Rows of `width` words 0x00RRGGBB, one after the other.
+    void set_canvas(uint32_t* pixels, int width, int height) {
+        m_pixels = pixels;
+        m_canvasWidth = width;
+        m_canvasHeight = height;
+    }
 
     // Starts (again) at the top of `data`, which the caller keeps alive while it plays.
     // 0 header read; 1 not a GIF or damaged, and then next_frame() gives 1 as well.
@@ -33,6 +45,17 @@ public:
     uint16_t screen_width() const { return m_screenWidth; }
     uint16_t screen_height() const { return m_screenHeight; }
 
+    // The canvas rectangle the last image drawn covers, clipped to the canvas; pixels outside
+    // it are as the image before left them. Empty (w or h 0) when it lies outside.
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    Rect last_image_rect() const { return m_lastRect; }
+
+    // The loop count of the first NETSCAPE2.0 (or ANIMEXTS1.0) extension read since the header,
+    // 0 for forever; -1 when none was read. The device itself loops forever either way.
+    int loop_count() const { return m_loopCount; }
+
 private:
     struct Descriptor {
         int left = 0;
@@ -45,12 +68,18 @@ private:
 
     bool read_colour_table(int count);
     bool read_extension();
+    bool read_application_extension();
     int read_image(int xOffset, int yOffset, uint16_t& delay);
     bool draw_image(int xStart, int yStart, int numColors);
     bool draw_row(int xStart, int y, int numColors, bool& ended);
+    void note_image_rect(int xStart, int yStart);
     void write_span(int y, int x0, int x1, int index);
 
-    PictureCanvas* m_canvas = nullptr;
+    uint32_t* m_pixels = nullptr;
+    int m_canvasWidth = 0;
+    int m_canvasHeight = 0;
+    Rect m_lastRect;
+    int m_loopCount = -1;
     GifByteReader m_reader;
     GifLzwDecoder m_lzw;
     bool m_playing = false;  // a header was read and no final result given since
