@@ -64,7 +64,17 @@ void scale_bilinear(uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh, const ui
 
 bool BandedBilinearScaler::start(uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh,
                                  uint32_t bandRows, uint8_t* dst) {
+    return start(sw, sh, Area{0.0, 0.0, static_cast<double>(sw), static_cast<double>(sh)}, dw, dh,
+                 bandRows, dst);
+}
+
+bool BandedBilinearScaler::start(uint16_t sw, uint16_t sh, const Area& area, uint16_t dw,
+                                 uint16_t dh, uint32_t bandRows, uint8_t* dst) {
     if (sw == 0 || sh == 0 || bandRows == 0) return false;
+    // The area must lie inside the picture: every sample then has its source pixels.
+    if (!(area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
+          area.x + area.width <= sw && area.y + area.height <= sh))
+        return false;
     m_sw = sw;
     m_sh = sh;
     m_dw = dw;
@@ -73,8 +83,10 @@ bool BandedBilinearScaler::start(uint16_t sw, uint16_t sh, uint16_t dw, uint16_t
     m_bandTop = 0;
     m_nextDestRow = 0;
     m_dst = dst;
-    m_ry = static_cast<double>(dh) / static_cast<double>(sh);
-    const double rx = static_cast<double>(dw) / static_cast<double>(sw);
+    // Adding an area origin of 0.0 changes no bit: the whole picture samples as before.
+    m_ry = static_cast<double>(dh) / area.height;
+    m_areaY = area.y;
+    const double rx = static_cast<double>(dw) / area.width;
     try {
         m_band.assign(static_cast<size_t>(sw) * 3 * bandRows, 0);
         m_above.assign(static_cast<size_t>(sw) * 3, 0);
@@ -85,7 +97,7 @@ bool BandedBilinearScaler::start(uint16_t sw, uint16_t sh, uint16_t dw, uint16_t
         return false;
     }
     for (uint32_t j = 0; j < dw; ++j) {
-        const double fx = static_cast<int>(j) / rx;
+        const double fx = area.x + static_cast<int>(j) / rx;
         const int x0 = static_cast<int>(fx);
         m_x0[j] = static_cast<uint32_t>(x0);
         m_ax[j] = fx - x0;
@@ -106,7 +118,7 @@ const uint8_t* BandedBilinearScaler::source_row(uint32_t y) const {
 
 void BandedBilinearScaler::finish_band(uint32_t lastRow) {
     while (m_nextDestRow < m_dh) {
-        const double fy = static_cast<int>(m_nextDestRow) / m_ry;
+        const double fy = m_areaY + static_cast<int>(m_nextDestRow) / m_ry;
         const uint32_t y0 = static_cast<uint32_t>(static_cast<int>(fy));
         const bool onLastRow = fy >= static_cast<int>(m_sh) - 1;
         const uint32_t needed = onLastRow ? y0 : y0 + 1;

@@ -17,10 +17,21 @@ void scale_bilinear(uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh, const ui
 // The same result, byte for byte, from source rows that arrive in bands from the top (the
 // decoder's MCU rows): it keeps one band and the row above it, so its memory grows with the
 // width only. Source rows hold 3 bytes a pixel (R, G, B); `dst` is as for scale_bilinear.
+//
+// It can also stretch a part of the picture (a crop) over the destination: the destination
+// pixel (j, i) samples the source at (areaX + j * areaWidth / dw, areaY + i * areaHeight / dh),
+// with the same edge rules at the picture's last column and row. The whole picture (area
+// 0, 0, sw, sh) gives exactly the result of scale_bilinear.
 class BandedBilinearScaler {
 public:
+    struct Area {
+        double x, y, width, height;
+    };
+
     // False when the band cannot be had (the width decides its size).
     bool start(uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh, uint32_t bandRows, uint8_t* dst);
+    bool start(uint16_t sw, uint16_t sh, const Area& area, uint16_t dw, uint16_t dh,
+               uint32_t bandRows, uint8_t* dst);
 
     // Where source row `y` of the current band is written; null outside the band.
     uint8_t* band_row(uint32_t y);
@@ -42,6 +53,7 @@ private:
     uint32_t m_bandTop = 0;
     uint32_t m_nextDestRow = 0;
     double m_ry = 1.0;
+    double m_areaY = 0.0;
     uint8_t* m_dst = nullptr;
     std::vector<uint8_t> m_band;   // m_bandRows rows of m_sw x 3 bytes
     std::vector<uint8_t> m_above;  // the last row of the previous band

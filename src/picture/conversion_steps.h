@@ -7,13 +7,13 @@
 
 namespace orvelo {
 
-// The JPEG path's check: decoded at full size and stretched to 160 x 128 band by band
-// (jpeg_canvas.cpp).
-CheckedPicture check_jpeg_picture(const std::string& path);
+// The JPEG path's check: decoded and resampled into its place on the 160 x 128 canvas band by
+// band, as `options` say (jpeg_canvas.cpp).
+CheckedPicture check_jpeg_picture(const std::string& path, const PictureOptions& options);
 
 // The GIF path's check: the whole file read, its header and first frame drawn
 // (gif/gif_animation.cpp).
-CheckedPicture check_gif_picture(const std::string& path);
+CheckedPicture check_gif_picture(const std::string& path, const PictureOptions& options);
 
 // Starts the animation of a checked GIF once the earlier one has ended; false, with `why`
 // filled, when its thread cannot start.

@@ -1,8 +1,11 @@
-// The JPEG path's check: decode at full size, stretch to 160 x 128 band by band.
+// The JPEG path's check: decode, resample the part of the picture that shows into its place on
+// the 160 x 128 canvas, band by band as the decoder delivers rows of MCUs.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "picture/area_scaler.h"
 #include "picture/bilinear_scaler.h"
 #include "picture/conversion_steps.h"
 #include "picture/jpeg/jpeg_decoder.h"
@@ -13,29 +16,85 @@ namespace orvelo {
 
 namespace {
 
+// Where the decoder's rows of MCUs go: a band to write them into, then the scaler.
+class McuRowSink {
+public:
+    virtual ~McuRowSink() = default;
+    virtual uint8_t* band_row(uint32_t y) = 0;  // null outside the current band
+    virtual void finish_band(uint32_t lastRow) = 0;
+    virtual bool complete() const = 0;
+};
+
+class BilinearSink final : public McuRowSink {
+public:
+    BandedBilinearScaler scaler;
+    uint8_t* band_row(uint32_t y) override { return scaler.band_row(y); }
+    void finish_band(uint32_t lastRow) override { scaler.finish_band(lastRow); }
+    bool complete() const override { return scaler.complete(); }
+};
+
+// Smooth: rows of the (possibly reduced) decode averaged into the destination. Rows outside
+// the area that shows are never copied.
+class AreaSink final : public McuRowSink {
+public:
+    BandedAreaScaler scaler;
+
+    bool start(uint32_t width, uint32_t bandRows) {
+        m_width = width;
+        m_bandRows = bandRows;
+        try {
+            m_band.assign(static_cast<size_t>(width) * 3 * bandRows, 0);
+            m_unused.assign(static_cast<size_t>(width) * 3, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    uint8_t* band_row(uint32_t y) override {
+        if (y < m_bandTop || y - m_bandTop >= m_bandRows) return nullptr;
+        // Rows nobody reads still need somewhere to go.
+        if (!scaler.needs_row(y)) return m_unused.data();
+        return &m_band[static_cast<size_t>(y - m_bandTop) * m_width * 3];
+    }
+    void finish_band(uint32_t lastRow) override {
+        for (uint32_t y = m_bandTop; y <= lastRow; ++y)
+            if (scaler.needs_row(y))
+                scaler.add_row(y, &m_band[static_cast<size_t>(y - m_bandTop) * m_width * 3]);
+        m_bandTop = lastRow + 1;
+    }
+    bool complete() const override { return scaler.complete(); }
+
+private:
+    uint32_t m_width = 0;
+    uint32_t m_bandRows = 0;
+    uint32_t m_bandTop = 0;
+    std::vector<uint8_t> m_band;
+    std::vector<uint8_t> m_unused;
+};
+
 // The decoder's device for one conversion: where the input comes from and where the MCUs go.
 struct iodev {
     PictureFile* file;
-    BandedBilinearScaler* scaler;
-    uint16_t width;
+    McuRowSink* sink;
+    uint32_t width;  // of the decoder's output at the scale in use
 };
 
 unsigned jpeg_file_read(JpegDecoder* jd, uint8_t* buffer, unsigned count) {
     return static_cast<iodev*>(jd->device)->file->read(buffer, count);
 }
 
-// Copies the MCU into the scaler's band; the MCU that ends a row of MCUs completes the band.
+// Copies the MCU into the sink's band; the MCU that ends a row of MCUs completes the band.
 int jpeg_canvas_emit(JpegDecoder* jd, const uint8_t* pixels, const JpegRect& rect) {
     const iodev& io = *static_cast<iodev*>(jd->device);
     if (rect.left > rect.right || rect.right >= io.width || rect.top > rect.bottom) return 0;
     const size_t bytes = static_cast<size_t>(rect.right - rect.left + 1) * 3;
     for (uint32_t y = rect.top; y <= rect.bottom; ++y) {
-        uint8_t* row = io.scaler->band_row(y);
+        uint8_t* row = io.sink->band_row(y);
         if (row == nullptr) return 0;  // an MCU out of order: not something a decoder sends
         std::memcpy(row + static_cast<size_t>(rect.left) * 3, pixels, bytes);
         pixels += bytes;
     }
-    if (rect.right + 1u == io.width) io.scaler->finish_band(rect.bottom);
+    if (rect.right + 1u == io.width) io.sink->finish_band(rect.bottom);
     return 1;
 }
 
@@ -53,17 +112,38 @@ void refuse_jpeg(ConversionResult& result, JpegResult code, JpegRefusal refusal)
     result.refusal.jpegRefusal = refusal;
 }
 
-void pack_into_canvas(const uint8_t* scaled, PictureCanvas& canvas) {
-    for (size_t i = 0; i < canvas.pixels.size(); ++i) {
-        const uint8_t* p = scaled + 4 * i;
-        canvas.pixels[i] =
-            static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+// The scaled rectangle, `bytes` a pixel, into its place on a canvas of the background colour.
+void place_into_canvas(const uint8_t* scaled, unsigned bytes, const FitPlacement& at,
+                       uint32_t background, PictureCanvas& canvas) {
+    canvas.pixels.fill(background & 0xFFFFFF);
+    for (int y = 0; y < at.dh; ++y) {
+        for (int x = 0; x < at.dw; ++x) {
+            const uint8_t* p = scaled + (static_cast<size_t>(y) * at.dw + x) * bytes;
+            canvas.at(at.dx + x, at.dy + y) =
+                static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        }
     }
+}
+
+// Smooth: the smallest of the decoder's sizes 1/1, 1/2, 1/4, 1/8 at which the area that shows
+// still has at least one decoded pixel for every destination pixel.
+uint8_t smooth_scale(const FitPlacement& at) {
+    uint8_t scale = 0;
+    while (scale < 3 && at.sw / (2 << scale) >= at.dw && at.sh / (2 << scale) >= at.dh) ++scale;
+    return scale;
+}
+
+// The decoder's reduced sizes average 2^s x 2^s pixels and drop the remainder; what they
+// drop is made up on average before the final rounding.
+double truncation_bias(uint8_t scale) {
+    if (scale == 0 || scale == 3) return 0.0;
+    const double n = static_cast<double>(1u << (2 * scale));
+    return (n - 1) / (2 * n);
 }
 
 }  // namespace
 
-CheckedPicture check_jpeg_picture(const std::string& path) {
+CheckedPicture check_jpeg_picture(const std::string& path, const PictureOptions& options) {
     CheckedPicture picture;
     ConversionResult& result = picture.result;
     result.kind = PictureKind::kJpeg;
@@ -73,13 +153,12 @@ CheckedPicture check_jpeg_picture(const std::string& path) {
     std::unique_ptr<uint8_t[]> pool(new (std::nothrow) uint8_t[kJpegPoolSize]);
     auto scaled =
         std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kCanvasWidth * kCanvasHeight * 4]());
-    auto scaler = std::make_unique<BandedBilinearScaler>();
     auto canvas = std::make_unique<PictureCanvas>();
     if (!pool || !scaled) {
         result.refusal.kind = RefusalKind::kNoMemory;
         return picture;
     }
-    iodev io{&file, scaler.get(), 0};
+    iodev io{&file, nullptr, 0};
     JpegDecoder jd;
     JpegResult r = jpeg_decoder_parse_headers(&jd, jpeg_file_read, pool.get(), kJpegPoolSize, &io);
     describe_header(jd, result);
@@ -87,19 +166,43 @@ CheckedPicture check_jpeg_picture(const std::string& path) {
         refuse_jpeg(result, r, jd.refusal);
         return picture;
     }
-    io.width = jd.width;
-    if (!scaler->start(jd.width, jd.height, kCanvasWidth, kCanvasHeight, 8u * jd.mcuHeight,
-                       scaled.get())) {
+    const FitPlacement at = place_picture(jd.width, jd.height, options);
+    const uint32_t mcuRows = 8u * jd.mcuHeight;
+    const uint8_t scale = options.smooth ? smooth_scale(at) : 0;
+    const double reduced = 1.0 / (1u << scale);
+    const unsigned bytes = options.smooth ? 3 : 4;
+    std::unique_ptr<McuRowSink> sink;
+    bool started = false;
+    if (options.smooth) {
+        auto area = std::make_unique<AreaSink>();
+        io.width = jd.width >> scale;
+        const uint32_t height = jd.height >> scale;
+        const SourceArea part{at.sx * reduced, at.sy * reduced, at.sw * reduced, at.sh * reduced};
+        const AreaPicture out{scaled.get(), static_cast<uint32_t>(at.dw),
+                              static_cast<uint32_t>(at.dh), static_cast<size_t>(at.dw) * 3};
+        started = area->start(io.width, std::max(1u, mcuRows >> scale)) &&
+                  area->scaler.start(io.width, height, 3, part, out, truncation_bias(scale));
+        sink = std::move(area);
+    } else {
+        auto bilinear = std::make_unique<BilinearSink>();
+        io.width = jd.width;
+        started = bilinear->scaler.start(
+            jd.width, jd.height, BandedBilinearScaler::Area{at.sx, at.sy, at.sw, at.sh},
+            static_cast<uint16_t>(at.dw), static_cast<uint16_t>(at.dh), mcuRows, scaled.get());
+        sink = std::move(bilinear);
+    }
+    if (!started) {
         result.refusal.kind = RefusalKind::kNoMemoryForWidth;
         result.refusal.number = jd.width;
         return picture;
     }
-    r = jpeg_decoder_decode(&jd, jpeg_canvas_emit, 0);
-    if (r != DEC_OK || !scaler->complete()) {
+    io.sink = sink.get();
+    r = jpeg_decoder_decode(&jd, jpeg_canvas_emit, scale);
+    if (r != DEC_OK || !sink->complete()) {
         refuse_jpeg(result, r == DEC_OK ? DEC_BAD_DATA : r, jd.refusal);
         return picture;
     }
-    pack_into_canvas(scaled.get(), *canvas);
+    place_into_canvas(scaled.get(), bytes, at, options.background, *canvas);
     picture.canvas = std::move(canvas);
     result.ok = true;
     return picture;

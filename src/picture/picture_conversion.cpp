@@ -28,8 +28,8 @@ void show_picture(PictureState& page, const CheckedPicture& picture, const std::
 }  // namespace
 
 ConversionResult convert_picture(PictureState& page, const std::string& path,
-                                 const std::string& outputPath) {
-    const CheckedPicture picture = check_picture(path);
+                                 const std::string& outputPath, const PictureOptions& options) {
+    const CheckedPicture picture = check_picture(path, options);
     ConversionResult result = picture.result;
     if (!result.ok) return result;
     const AtomicWriteFn write = [&picture](std::FILE* file, std::string& why) {
@@ -44,12 +44,12 @@ ConversionResult convert_picture(PictureState& page, const std::string& path,
     return result;
 }
 
-CheckedPicture check_picture(const std::string& path) {
+CheckedPicture check_picture(const std::string& path, const PictureOptions& options) {
     switch (picture_kind(path)) {
         case PictureKind::kJpeg:
-            return check_jpeg_picture(path);
+            return check_jpeg_picture(path, options);
         case PictureKind::kGif:
-            return check_gif_picture(path);
+            return check_gif_picture(path, options);
         case PictureKind::kOther:
             break;
     }

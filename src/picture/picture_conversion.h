@@ -19,6 +19,7 @@
 
 #include "picture/picture_canvas.h"
 #include "picture/picture_file.h"
+#include "picture/picture_fit.h"
 #include "picture/picture_refusal.h"
 
 namespace orvelo {
@@ -70,7 +71,7 @@ public:
 // convert_picture, and all of it that a front end needs to say whether a picture will do.
 struct CheckedPicture {
     ConversionResult result;
-    // The 160 x 128 picture the preview shows first: the JPEG stretched, or the GIF's first
+    // The 160 x 128 picture the preview shows first: the JPEG resampled, or the GIF's first
     // frame. Null when the picture is refused.
     std::unique_ptr<PictureCanvas> canvas;
     // GIF: the file itself, which "jpg.bin" receives unchanged and the animation plays. Null
@@ -81,8 +82,9 @@ struct CheckedPicture {
 // What the picture page, orvelo-cli and every other front end do with the file the user opens,
 // in this order, so that a refused picture or a failed write changes nothing:
 //   1. check_picture: the name's extension chooses the JPEG or the GIF path; the picture is
-//      read and checked (a JPEG decoded and stretched to 160 x 128, a GIF's header and first
-//      frame drawn; at most the 16 MiB a download can carry).
+//      read and checked (a JPEG decoded and resampled to 160 x 128 as `options` say, a GIF's
+//      header and first frame drawn; at most the 16 MiB a download can carry). The default
+//      options stretch a JPEG with the bilinear and leave a GIF as it is.
 //   2. `outputPath` ("jpg.bin") is replaced as a whole by write_picture_file.
 //   3. Only then does a running animation stop; the canvas takes the JPEG, or the GIF's
 //      animation starts on a white canvas.
@@ -90,10 +92,11 @@ struct CheckedPicture {
 // says why not when !ok (kAnimationFailed: "jpg.bin" holds the GIF but its animation could
 // not start).
 ConversionResult convert_picture(PictureState& page, const std::string& path,
-                                 const std::string& outputPath = kPictureFileName);
+                                 const std::string& outputPath = kPictureFileName,
+                                 const PictureOptions& options = {});
 
 // Step 1 of convert_picture. Memory grows with a JPEG's width only, never with its height.
-CheckedPicture check_picture(const std::string& path);
+CheckedPicture check_picture(const std::string& path, const PictureOptions& options = {});
 
 // The first decision of check_picture, without reading the picture through: the path the
 // name chooses (`kind`), a regular file (never waiting on a FIFO), and content of the kind the

@@ -88,7 +88,8 @@ long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint
 
 }  // namespace
 
-CheckedPicture check_gif_picture(const std::string& path) {
+CheckedPicture check_gif_picture(const std::string& path,
+                                 [[maybe_unused]] const PictureOptions& options) {
     CheckedPicture picture;
     ConversionResult& result = picture.result;
     result.kind = PictureKind::kGif;

@@ -1,0 +1,144 @@
+#include "picture/area_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace orvelo {
+
+namespace {
+
+template <typename Picture>
+bool usable(const Picture& p, unsigned channels) {
+    return p.pixels != nullptr && p.width != 0 && p.height != 0 &&
+           p.stride >= static_cast<size_t>(p.width) * channels;
+}
+
+// An area with a size and some overlap with the source; NaN fails every comparison.
+bool overlaps(const SourceArea& a, uint32_t width, uint32_t height) {
+    return a.width > 0 && a.height > 0 && a.x < width && a.y < height && a.x + a.width > 0 &&
+           a.y + a.height > 0 && std::isfinite(a.x + a.width) && std::isfinite(a.y + a.height);
+}
+
+inline uint8_t rounded(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 255) return 255;
+    return static_cast<uint8_t>(value + 0.5);
+}
+
+}  // namespace
+
+bool BandedAreaScaler::Axis::build(double start, double length, uint32_t outputs, uint32_t limit) {
+    try {
+        first.assign(outputs, 0);
+        offset.assign(static_cast<size_t>(outputs) + 1, 0);
+        weight.clear();
+        weight.reserve(static_cast<size_t>(outputs) * static_cast<size_t>(length / outputs + 2));
+        const double end = static_cast<double>(limit);
+        // Both edges of every destination pixel come from one formula, so neighbours share
+        // their edge exactly and no source sliver is counted twice or lost.
+        auto edge = [&](uint32_t i) {
+            return std::clamp(start + length * (static_cast<double>(i) / outputs), 0.0, end);
+        };
+        double a = edge(0);
+        for (uint32_t i = 0; i < outputs; ++i) {
+            const double b = edge(i + 1);
+            if (b > a) {
+                const uint32_t c0 = static_cast<uint32_t>(std::floor(a));
+                const uint32_t c1 = std::min(limit, static_cast<uint32_t>(std::ceil(b)));
+                first[i] = c0;
+                for (uint32_t c = c0; c < c1; ++c)
+                    weight.push_back(std::min(b, c + 1.0) - std::max(a, static_cast<double>(c)));
+            } else {
+                // A pixel that lies outside the source altogether: the nearest source pixel.
+                first[i] = std::min(limit - 1, static_cast<uint32_t>(a));
+                weight.push_back(1.0);
+            }
+            offset[i + 1] = static_cast<uint32_t>(weight.size());
+            a = b;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool BandedAreaScaler::start(uint32_t srcWidth, uint32_t srcHeight, unsigned channels,
+                             const SourceArea& area, const AreaPicture& dst, double bias) {
+    if ((channels != 3 && channels != 4) || srcWidth == 0 || srcHeight == 0 ||
+        !usable(dst, channels) || !overlaps(area, srcWidth, srcHeight))
+        return false;
+    m_dst = dst;
+    m_channels = channels;
+    m_srcWidth = srcWidth;
+    m_bias = bias;
+    m_nextOut = 0;
+    if (!m_x.build(area.x, area.width, dst.width, srcWidth) ||
+        !m_y.build(area.y, area.height, dst.height, srcHeight))
+        return false;
+    // Across, each destination pixel's weights sum to one: what is left out of a row is
+    // left out of its average, not counted as black.
+    for (uint32_t j = 0; j < dst.width; ++j) {
+        double total = 0;
+        for (uint32_t n = m_x.offset[j]; n < m_x.offset[j + 1]; ++n) total += m_x.weight[n];
+        for (uint32_t n = m_x.offset[j]; n < m_x.offset[j + 1]; ++n) m_x.weight[n] /= total;
+    }
+    m_firstRow = m_y.first.front();
+    m_endRow = m_y.first.back() + (m_y.offset.back() - m_y.offset[dst.height - 1]);
+    try {
+        m_row.assign(static_cast<size_t>(dst.width) * channels, 0.0);
+        m_sum.assign(static_cast<size_t>(dst.width) * dst.height * channels, 0.0);
+        m_weightSum.assign(dst.height, 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
+    if (!needs_row(y)) return;
+    auto last_row = [this](uint32_t i) {
+        return m_y.first[i] + (m_y.offset[i + 1] - m_y.offset[i]) - 1;
+    };
+    while (m_nextOut < m_dst.height && last_row(m_nextOut) < y) finish_row(m_nextOut++);
+
+    const unsigned ch = m_channels;
+    for (uint32_t j = 0; j < m_dst.width; ++j) {
+        double acc[4] = {0, 0, 0, 0};
+        const uint8_t* p = row + static_cast<size_t>(m_x.first[j]) * ch;
+        for (uint32_t n = m_x.offset[j]; n < m_x.offset[j + 1]; ++n, p += ch) {
+            const double w = m_x.weight[n];
+            for (unsigned k = 0; k < ch; ++k) acc[k] += w * p[k];
+        }
+        for (unsigned k = 0; k < ch; ++k) m_row[static_cast<size_t>(j) * ch + k] = acc[k];
+    }
+    for (uint32_t i = m_nextOut; i < m_dst.height && m_y.first[i] <= y; ++i) {
+        const double w = m_y.weight[m_y.offset[i] + (y - m_y.first[i])];
+        double* sum = &m_sum[static_cast<size_t>(i) * m_dst.width * ch];
+        for (size_t n = 0; n < m_row.size(); ++n) sum[n] += w * m_row[n];
+        m_weightSum[i] += w;
+    }
+    while (m_nextOut < m_dst.height && last_row(m_nextOut) <= y) finish_row(m_nextOut++);
+}
+
+void BandedAreaScaler::finish_row(uint32_t i) {
+    const size_t n = static_cast<size_t>(m_dst.width) * m_channels;
+    const double* sum = &m_sum[i * n];
+    uint8_t* out = m_dst.pixels + static_cast<size_t>(i) * m_dst.stride;
+    // No source row of this destination row arrived: black rather than anything made up.
+    const double scale = m_weightSum[i] > 0 ? 1.0 / m_weightSum[i] : 0.0;
+    const double bias = m_weightSum[i] > 0 ? m_bias : 0.0;
+    for (size_t k = 0; k < n; ++k) out[k] = rounded(sum[k] * scale + bias);
+}
+
+bool area_average(const AreaSource& src, unsigned channels, const SourceArea& area,
+                  const AreaPicture& dst) {
+    if (!usable(src, channels)) return false;
+    BandedAreaScaler scaler;
+    if (!scaler.start(src.width, src.height, channels, area, dst)) return false;
+    for (uint32_t y = scaler.first_row(); y < scaler.end_row(); ++y)
+        scaler.add_row(y, src.pixels + static_cast<size_t>(y) * src.stride);
+    return scaler.complete();
+}
+
+}  // namespace orvelo

@@ -1,0 +1,56 @@
+// How a picture of any shape becomes the 160 x 128 the device shows: the fit mode chooses the
+// part of the picture that shows and the part of the screen it fills, and "smooth" chooses
+// how it is resampled. One set of options for every front end, the settings and orvelo-cli.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "picture/picture_canvas.h"
+
+namespace orvelo {
+
+enum class FitMode : uint8_t {
+    Stretch,  // the whole picture over the whole screen, each axis on its own
+    Crop,     // the screen filled, aspect kept: the part of the picture that does not fit is cut
+    Fit,      // the whole picture inside, aspect kept: the rest of the screen the background
+};
+
+struct PictureOptions {
+    FitMode fit = FitMode::Stretch;
+    uint32_t background = 0x000000;  // 0x00RRGGBB, fit's border
+    bool smooth = false;             // each screen pixel the average of the picture area it covers
+    // Crop's centre in source pixels; the picture's centre when empty, moved so the crop stays
+    // inside the picture.
+    std::optional<std::array<double, 2>> cropAt;
+    bool gifFit = false;  // a GIF larger than the screen rewritten to fit it
+
+    bool operator==(const PictureOptions&) const = default;
+};
+
+struct FitPlacement {
+    double sx, sy, sw, sh;  // the source area that shows, in source pixels
+    int dx, dy, dw, dh;     // the canvas rectangle it fills
+};
+
+// Where a width x height picture goes on the canvas under `options`. Every rectangle has at
+// least one pixel on each side and lies inside its picture or canvas. A picture without
+// pixels (width or height 0) places nothing: all zero.
+FitPlacement place_picture(uint32_t width, uint32_t height, const PictureOptions& options,
+                           int canvasWidth = kCanvasWidth, int canvasHeight = kCanvasHeight);
+
+// "stretch", "crop", "fit": the words orvelo-cli and the settings use.
+std::string_view fit_mode_name(FitMode mode);
+std::optional<FitMode> parse_fit_mode(std::string_view name);
+
+// "RRGGBB" in hexadecimal, six digits of either case, an optional leading '#'.
+std::optional<uint32_t> parse_background(std::string_view text);
+std::string format_background(uint32_t rgb);  // "RRGGBB", upper case
+
+// "X,Y" in source pixels, each a finite number that is not negative.
+std::optional<std::array<double, 2>> parse_crop_at(std::string_view text);
+
+}  // namespace orvelo
