@@ -1,6 +1,7 @@
 // Peak memory (max RSS) and time of a whole `orvelo-cli convert` process, beside libjpeg-turbo's
 // djpeg decoding the same file in the same run, for the 12 MP phone photo and for a
-// 280-megapixel greyscale JPEG made here with cjpeg. Target: convert at most 24 MB for both.
+// 280-megapixel greyscale JPEG made here with cjpeg, stretched (the default) and smoothed
+// (--smooth, in each fit mode). Target: convert at most 24 MB for all of them.
 //
 //   convert_memory_bench [FOLDER]   (FOLDER for the big JPEG, default: the system's temp folder)
 #include <cstdio>
@@ -26,7 +27,7 @@ void fill_grey(unsigned y, unsigned char* row) {
 }
 
 void report(const char* name, const char* tool, const ProcessMeasurement& m) {
-    std::printf("  %-26s %-20s %s  max RSS %7.1f MB  %7.2f s\n", name, tool,
+    std::printf("  %-26s %-24s %s  max RSS %7.1f MB  %7.2f s\n", name, tool,
                 m.ok ? "ok    " : "FAILED", static_cast<double>(m.maxRssKb) / 1024.0, m.seconds);
 }
 
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
             "  %-26s time ratio convert/djpeg %.2f; a full-size RGBA buffer would be %.0f MB\n", "",
             ours.seconds / peer.seconds, p.megapixels * 4);
         met = met && ours.ok && ours.maxRssKb <= kTargetKb;
+        for (const char* fit : {"stretch", "crop", "fit"}) {
+            const ProcessMeasurement smooth = measure_process(
+                {ORVELO_CLI, "convert", p.path, "-o", out, "--smooth", "--fit", fit});
+            report(p.name, (std::string("convert --smooth ") + fit).c_str(), smooth);
+            met = met && smooth.ok && smooth.maxRssKb <= kTargetKb;
+        }
     }
     fs::remove(out);
     std::printf("target %s\n", met ? "met" : "NOT met");

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/texts/option_words.h"
 #include "app/texts/output_words.h"
 #include "app/texts/picture_words.h"
 #include "cli/commands.h"
@@ -15,6 +17,7 @@
 #include "cli/png_writer.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/picture_conversion.h"
+#include "picture/picture_fit.h"
 #include "platform/console.h"
 #include "platform/file/atomic_file.h"
 #include "platform/file/file.h"
@@ -33,14 +36,53 @@ struct ConvertOptions {
     std::string output = kPictureFileName;
     std::string preview;    // PNG of the 160 x 128 canvas; empty for none
     std::string framesDir;  // GIF only: every frame as PNG, and the delays
+    PictureOptions picture_options;
 
     std::vector<OutputName> outputs() const { return {{"-o", output}, {"--preview", preview}}; }
 };
+
+// The options that choose how the picture becomes 160 x 128; false, with `problem` set, for
+// a value that is not one of theirs.
+bool parse_picture_option(const std::string& option, const std::string& value, PictureOptions& p,
+                          OptionProblem& problem) {
+    if (option == "--fit") {
+        const std::optional<FitMode> mode = parse_fit_mode(value);
+        if (mode) p.fit = *mode;
+        problem = OptionProblem::kBadFit;
+        return mode.has_value();
+    }
+    if (option == "--background") {
+        const std::optional<uint32_t> rgb = parse_background(value);
+        if (rgb) p.background = *rgb;
+        problem = OptionProblem::kBadBackground;
+        return rgb.has_value();
+    }
+    p.cropAt = parse_crop_at(value);
+    problem = OptionProblem::kBadCropAt;
+    return p.cropAt.has_value();
+}
+
+bool is_picture_option(const std::string& a) {
+    return a == "--fit" || a == "--background" || a == "--crop-at";
+}
 
 // Gives kExitOk when the arguments are usable, else the usage error's exit code.
 int parse_options(const Args& args, ConvertOptions& o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--smooth" || a == "--gif-fit") {
+            (a == "--smooth" ? o.picture_options.smooth : o.picture_options.gifFit) = true;
+            continue;
+        }
+        if (is_picture_option(a)) {
+            OptionProblem problem = OptionProblem::kNeedsValue;
+            if (i + 1 >= args.size())
+                return usage_error(option_problem_words(problem, a, "", Language::kEnglish));
+            const std::string& value = args[++i];
+            if (!parse_picture_option(a, value, o.picture_options, problem))
+                return usage_error(option_problem_words(problem, a, value, Language::kEnglish));
+            continue;
+        }
         std::string* value = nullptr;
         if (a == "-o" || a == "--output") value = &o.output;
         if (a == "--preview") value = &o.preview;
@@ -167,11 +209,32 @@ int write_preview(const ConvertOptions& o, const PictureCanvas& canvas, std::FIL
     return kExitOk;
 }
 
+// How the picture became 160 x 128: "stretched to 160 x 128" as ever by default, else the part
+// that shows and where it went.
+std::string jpeg_fit_words(const ConversionResult& r, const PictureOptions& p) {
+    const FitPlacement at = place_picture(r.width, r.height, p);
+    char words[200];
+    switch (p.fit) {
+        case FitMode::Crop:
+            std::snprintf(words, sizeof words, "cropped to 160 x 128 (%g x %g from %g,%g)", at.sw,
+                          at.sh, at.sx, at.sy);
+            break;
+        case FitMode::Fit:
+            std::snprintf(words, sizeof words, "fitted into 160 x 128 (%d x %d at %d,%d on %s)",
+                          at.dw, at.dh, at.dx, at.dy, format_background(p.background).c_str());
+            break;
+        case FitMode::Stretch:
+            std::snprintf(words, sizeof words, "stretched to 160 x 128");
+            break;
+    }
+    return std::string(words) + (p.smooth ? ", smooth" : "");
+}
+
 int report_jpeg(const ConvertOptions& o, const CheckedPicture& picture, std::FILE* report) {
     const ConversionResult& r = picture.result;
-    print_text(report, "%s: JPEG %u x %u, %s, stretched to 160 x 128 -> %s%s\n", o.picture.c_str(),
-               r.width, r.height, r.sampling.c_str(), output_words(o.output).c_str(),
-               file_size_text(o.output).c_str());
+    print_text(report, "%s: JPEG %u x %u, %s, %s -> %s%s\n", o.picture.c_str(), r.width, r.height,
+               r.sampling.c_str(), jpeg_fit_words(r, o.picture_options).c_str(),
+               output_words(o.output).c_str(), file_size_text(o.output).c_str());
     return o.preview.empty() ? kExitOk : write_preview(o, *picture.canvas, report);
 }
 
@@ -255,7 +318,7 @@ int report_gif(const ConvertOptions& o, const CheckedPicture& picture, std::FILE
 // The picture page's sequence up to the preview: the picture checked, then the device's file
 // written; the previews come after, from the same checked picture.
 int convert(const ConvertOptions& o, std::FILE* report) {
-    const CheckedPicture picture = check_picture(o.picture);
+    const CheckedPicture picture = check_picture(o.picture, o.picture_options);
     const ConversionResult& r = picture.result;
     if (r.kind == PictureKind::kJpeg && r.width != 0 && !r.sampling.empty()) trace_jpeg_header(r);
     if (!r.ok) return report_error(o.picture + ": " + conversion_reason(r));

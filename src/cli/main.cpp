@@ -29,9 +29,14 @@ constexpr Command kCommands[] = {
      "with --simulate-device, --device-screen writes what the device then shows",
      cmd_send_picture},
     {"send-firmware", "FILE", "download a firmware file (*.lin or *.img)", cmd_send_firmware},
-    {"convert", "PICTURE [-o FILE] [--preview PNG] [--frames DIR]",
+    {"convert",
+     "PICTURE [-o FILE] [--preview PNG] [--frames DIR] [--fit stretch|crop|fit] "
+     "[--background RRGGBB] [--crop-at X,Y] [--smooth] [--gif-fit]",
      "make jpg.bin (or FILE) from a JPEG or GIF; PNG previews of the 160 x 128 screen; "
-     "- as FILE or PNG is standard output",
+     "- as FILE or PNG is standard output. --fit: stretch (the default) fills the screen "
+     "whatever the shape, crop fills it keeping the shape (around X,Y, the centre by default), "
+     "fit shows the whole picture on a background (black by default); --smooth averages every "
+     "pixel the screen pixel covers; --gif-fit rewrites a GIF larger than the screen to fit it",
      cmd_convert},
     {"inspect", "PICTURE [--dump FILE.ppm]",
      "tell a picture's format, size and sampling and whether it can be converted (exit 1 if "

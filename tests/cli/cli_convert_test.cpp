@@ -11,10 +11,12 @@
 #include <memory>
 
 #include "app/texts/file_words.h"
+#include "app/texts/option_words.h"
 #include "app/texts/picture_words.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/picture_conversion.h"
+#include "picture/picture_fit.h"
 #include "support/png_canvas.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -141,6 +143,104 @@ TEST(ConvertCommand, RefusedPicturesLeaveJpgBinUntouched) {
     EXPECT_EQ(run_cli(dir, {"convert", "good.JPG", "--frames", "f"}).status, 2);
     EXPECT_EQ(run_cli(dir, {"convert", "good.JPG"}).status, 0)
         << "the extension in any letter case";
+}
+
+// The fit options reach the conversion: the preview and "jpg.bin" are the picture converted
+// with exactly those options, and the report says how the picture was placed.
+TEST(ConvertCommand, PictureOptionsChooseWhatTheDeviceShows) {
+    TempDir dir("cli-fit");
+    const std::string picture = testdata_path("jpeg/baseline/iptc_422_exifthumb_640x480.jpg");
+    auto with = [](FitMode fit, bool smooth, uint32_t background = 0,
+                   std::optional<std::array<double, 2>> at = std::nullopt) {
+        PictureOptions o;
+        o.fit = fit;
+        o.smooth = smooth;
+        o.background = background;
+        o.cropAt = at;
+        return o;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        PictureOptions options;
+        std::string words;
+    };
+    const Case cases[] = {
+        {{}, {}, "stretched to 160 x 128 ->"},
+        {{"--fit", "stretch", "--smooth"},
+         with(FitMode::Stretch, true),
+         "stretched to 160 x 128, smooth"},
+        {{"--fit", "crop"},
+         with(FitMode::Crop, false),
+         "cropped to 160 x 128 (600 x 480 from 20,0)"},
+        {{"--fit", "crop", "--crop-at", "0,0", "--smooth"},
+         with(FitMode::Crop, true, 0, std::array<double, 2>{0, 0}),
+         "cropped to 160 x 128 (600 x 480 from 0,0), smooth"},
+        {{"--crop-at", "9999,240", "--fit", "crop"},
+         with(FitMode::Crop, false, 0, std::array<double, 2>{9999, 240}),
+         "from 40,0"},
+        {{"--fit", "fit", "--background", "ff8000"},
+         with(FitMode::Fit, false, 0xFF8000),
+         "fitted into 160 x 128 (160 x 120 at 0,4 on FF8000)"},
+        {{"--smooth", "--fit", "fit", "--gif-fit"},
+         with(FitMode::Fit, true),
+         "fitted into 160 x 128 (160 x 120 at 0,4 on 000000), smooth"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"convert", picture, "--preview", "p.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.words), std::string::npos) << r.out;
+        const CheckedPicture expected = check_picture(picture, c.options);
+        ASSERT_TRUE(expected.result.ok);
+        PictureCanvas preview;
+        ASSERT_TRUE(read_png_canvas(dir.path("p.png"), preview));
+        EXPECT_EQ(preview.pixels, expected.canvas->pixels) << r.out;
+        std::string error;
+        std::vector<uint8_t> bytes;
+        TempDir other("cli-fit-expected");
+        const std::string file = other.path("expected.bin");
+        std::FILE* out = open_file(file, "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(write_picture_file(expected, out, error)) << error;
+        std::fclose(out);
+        EXPECT_EQ(read_file_bytes(dir.path("jpg.bin")), read_file_bytes(file)) << r.out;
+    }
+}
+
+// A bad value is named in words, the exit status is the usage error's, and nothing is written.
+TEST(ConvertCommand, BadPictureOptionValuesAreRefusedAndNothingIsWritten) {
+    TempDir dir("cli-fit-bad");
+    const std::string picture = testdata_path("jpeg/baseline/peacock_444_100x75.jpg");
+    struct Case {
+        std::vector<std::string> args;
+        OptionProblem problem;
+    };
+    const Case cases[] = {
+        {{"--fit", "zoom"}, OptionProblem::kBadFit},
+        {{"--fit", "CROP"}, OptionProblem::kBadFit},
+        {{"--fit", ""}, OptionProblem::kBadFit},
+        {{"--fit"}, OptionProblem::kNeedsValue},
+        {{"--background", "red"}, OptionProblem::kBadBackground},
+        {{"--background", "12345"}, OptionProblem::kBadBackground},
+        {{"--background"}, OptionProblem::kNeedsValue},
+        {{"--crop-at", "100"}, OptionProblem::kBadCropAt},
+        {{"--crop-at", "-1,20"}, OptionProblem::kBadCropAt},
+        {{"--crop-at", "x,y"}, OptionProblem::kBadCropAt},
+        {{"--crop-at"}, OptionProblem::kNeedsValue},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"convert", picture, "--preview", "p.png", "--fit", "fit"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_cli(dir, args);
+        const std::string value = c.args.size() > 1 ? c.args[1] : "";
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << value;
+        EXPECT_NE(r.err.find(option_problem_words(c.problem, c.args[0], value, Language::kEnglish)),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(exists(dir.path("jpg.bin")));
+        EXPECT_FALSE(exists(dir.path("p.png")));
+    }
 }
 
 // The current folder is read-only: nothing is written, "jpg.bin" stays, the reason is given.

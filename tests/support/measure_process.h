@@ -21,6 +21,7 @@ struct ProcessMeasurement {
     bool ok = false;  // exit status 0
     long maxRssKb = 0;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the child
 };
 
 // Runs the program (looked for in PATH unless the name has a slash) with stdout and stderr
@@ -42,6 +43,9 @@ inline ProcessMeasurement measure_process(const std::vector<std::string>& argv) 
         if (wait4(pid, &status, 0, &usage) == pid) {
             m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             m.maxRssKb = usage.ru_maxrss;
+            m.cpuSeconds =
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         }
     }
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
