@@ -125,20 +125,12 @@ void place_into_canvas(const uint8_t* scaled, unsigned bytes, const FitPlacement
     }
 }
 
-// Smooth: the smallest of the decoder's sizes 1/1, 1/2, 1/4, 1/8 at which the area that shows
-// still has at least one decoded pixel for every destination pixel.
+// Smooth: the decoder's 1/8 size (one pixel a block, no inverse DCT) when it still has a
+// pixel for every destination pixel, else the full size. Its 1/2 and 1/4 sizes are left
+// out: they are colour-converted at full size and then averaged, so they take longer than
+// the full size does, and they lose the detail at the area's edges that the full size keeps.
 uint8_t smooth_scale(const FitPlacement& at) {
-    uint8_t scale = 0;
-    while (scale < 3 && at.sw / (2 << scale) >= at.dw && at.sh / (2 << scale) >= at.dh) ++scale;
-    return scale;
-}
-
-// The decoder's reduced sizes average 2^s x 2^s pixels and drop the remainder; what they
-// drop is made up on average before the final rounding.
-double truncation_bias(uint8_t scale) {
-    if (scale == 0 || scale == 3) return 0.0;
-    const double n = static_cast<double>(1u << (2 * scale));
-    return (n - 1) / (2 * n);
+    return at.sw / 8 >= at.dw && at.sh / 8 >= at.dh ? 3 : 0;
 }
 
 }  // namespace
@@ -181,7 +173,7 @@ CheckedPicture check_jpeg_picture(const std::string& path, const PictureOptions&
         const AreaPicture out{scaled.get(), static_cast<uint32_t>(at.dw),
                               static_cast<uint32_t>(at.dh), static_cast<size_t>(at.dw) * 3};
         started = area->start(io.width, std::max(1u, mcuRows >> scale)) &&
-                  area->scaler.start(io.width, height, 3, part, out, truncation_bias(scale));
+                  area->scaler.start(io.width, height, 3, part, out);
         sink = std::move(area);
     } else {
         auto bilinear = std::make_unique<BilinearSink>();

@@ -203,8 +203,9 @@ Deviation smooth_deviation(const std::string& file, const Decoded& d, const Pict
 }  // namespace
 
 // A picture the decoder gives at full size comes out as the exact average within rounding.
-// One decoded at a reduced size is averaged exactly from that size: where the area's edges cut
-// through a reduced pixel its detail is spread evenly, the only departure left.
+// One at least eight times the destination is decoded at 1/8 size, a pixel a block, and
+// averaged exactly from there: where the area's edges cut through a block its detail is
+// spread evenly, and a 4:2:0 block's colour is its MCU's, the departures left.
 TEST_F(JpegFitTest, SmoothIsTheExactAreaAverageOfTheFullSizeDecode) {
     for (const Shape& s : kShapes) {
         const std::string file = make(s);
@@ -215,7 +216,7 @@ TEST_F(JpegFitTest, SmoothIsTheExactAreaAverageOfTheFullSizeDecode) {
             const Deviation dev = smooth_deviation(file, d, o);
             EXPECT_EQ(dev.border, 0);
             const FitPlacement p = place_picture(s.w, s.h, o);
-            const bool fullSize = p.sw < 2.0 * p.dw || p.sh < 2.0 * p.dh;
+            const bool fullSize = p.sw < 8.0 * p.dw || p.sh < 8.0 * p.dh;
             if (fullSize) {
                 EXPECT_LE(dev.worst, 0.5 + 1e-6);
             } else {
@@ -234,5 +235,31 @@ TEST_F(JpegFitTest, SmoothOfA12MegapixelPhoto) {
         EXPECT_EQ(dev.border, 0);
         EXPECT_GE(dev.psnr, 40.0);
         EXPECT_LE(dev.mean, 1.5);
+    }
+}
+
+// libjpeg-turbo's decode as an independent reference: the smooth canvas against the exact
+// area average of what libjpeg-turbo decodes. The decoders differ in IDCT rounding and chroma
+// upsampling; the bounds are what was measured, less a margin.
+TEST_F(JpegFitTest, SmoothIsCloseToTheAreaAverageOfLibjpegTurbosDecode) {
+    struct Case {
+        const char* name;
+        double psnr;
+    };
+    const Case cases[] = {
+        {"iptc_422_exifthumb_640x480.jpg", 44.0},      // decoded at full size
+        {"large/phone_12mp_4032x3024_420.jpg", 39.0},  // at 1/8 size
+    };
+    for (const Case& c : cases) {
+        const std::string file = testdata_path(std::string("jpeg/baseline/") + c.name);
+        const LibjpegPicture ref = libjpeg_decode(read_file_bytes(file));
+        ASSERT_TRUE(ref.ok) << ref.error;
+        const Decoded d{ref.width, ref.height, ref.rgb};
+        for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::string(fit_mode_name(mode)));
+            const Deviation dev = smooth_deviation(file, d, options(mode, true));
+            EXPECT_EQ(dev.border, 0);
+            EXPECT_GE(dev.psnr, c.psnr);
+        }
     }
 }

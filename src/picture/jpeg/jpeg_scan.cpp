@@ -166,6 +166,9 @@ struct BlockTables {
 
 // Coefficients of one block, dequantised and scaled for the IDCT, written into `coef`, which
 // is all zero on entry. `dcOnly` tells whether the block ended right after its DC value.
+// Without kKeepAc (1/8 size, where a block is its DC level) the AC coefficients are read and
+// checked but not stored.
+template <bool kKeepAc>
 inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& tables,
                                int16_t& predictor, int32_t* coef, bool& dcOnly) {
     const int s = decode_symbol(d, *tables.dc, bits);
@@ -189,8 +192,10 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
             i += uint32_t(fast >> 8) & 0xFF;
             if (i >= 64) return fail(d, DEC_BAD_DATA);
             consume(bits, uint32_t(fast & 0xFF));
-            const uint32_t z = kZigzag[i];
-            coef[z] = wrap_mul(fast >> 16, factors[z]) >> 8;
+            if constexpr (kKeepAc) {
+                const uint32_t z = kZigzag[i];
+                coef[z] = wrap_mul(fast >> 16, factors[z]) >> 8;
+            }
             if (++i == 64) break;
             continue;
         }
@@ -203,8 +208,10 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
         if (n != 0) {
             int32_t v;
             if (!receive_extend(d, bits, n, v)) return out_of_data(d);
-            const uint32_t z = kZigzag[i];
-            coef[z] = wrap_mul(v, factors[z]) >> 8;
+            if constexpr (kKeepAc) {
+                const uint32_t z = kZigzag[i];
+                coef[z] = wrap_mul(v, factors[z]) >> 8;
+            }
         }
         if (++i == 64) break;
     }
@@ -232,7 +239,7 @@ inline void transform_block(const JpegDecoder& d, int32_t* coef, bool dcOnly, Id
         coef[0] = 0;
     } else if (d.scale == 3) {
         fill_block(out, dc_level(coef[0]));
-        std::memset(coef, 0, 64 * sizeof(int32_t));
+        coef[0] = 0;  // the AC coefficients were never stored
     } else {
         idct(coef, out);
     }
@@ -248,10 +255,11 @@ JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct) {
         const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
         const unsigned set = d.tableSet[c];
         const BlockTables tables{d.huffman[set][0], d.huffman[set][1], d.dequant[d.quantIds[c]]};
-        if (JpegResult r =
-                decode_block(d, bits, tables, d.dcPredictor[c], d.coefficients + 64 * b, dcOnly[b]);
-            r != DEC_OK)
-            return r;
+        int32_t* coef = d.coefficients + 64 * b;
+        const JpegResult r =
+            d.scale == 3 ? decode_block<false>(d, bits, tables, d.dcPredictor[c], coef, dcOnly[b])
+                         : decode_block<true>(d, bits, tables, d.dcPredictor[c], coef, dcOnly[b]);
+        if (r != DEC_OK) return r;
     }
     for (unsigned b = 0; b < blocks; ++b)
         transform_block(d, d.coefficients + 64 * b, dcOnly[b], idct, d.mcuBuffer + 64 * b);
