@@ -162,7 +162,55 @@ struct BlockTables {
     const HuffmanTable* dc;
     const HuffmanTable* ac;
     const int32_t* factors;
+    const uint16_t* skip;  // 1/8 size: the AC table's skip lookup, or null
 };
+
+// At 1/8 size the AC coefficients only have to be passed over. The skip lookup takes the next
+// kSkipBits bits and tells how many whole symbols (code and value bits) they hold: the bits
+// those use (bits 0-4), the coefficients they pass (bits 5-11) and whether the last is the end
+// of the block (bit 12); 0 when not even one symbol fits.
+constexpr unsigned kSkipBits = 11;
+
+uint16_t skip_entry(const HuffmanTable& t, uint32_t pattern) {
+    uint32_t used = 0, passed = 0, end = 0;
+    while (used < kSkipBits && end == 0) {
+        const uint32_t left = kSkipBits - used;
+        const uint32_t window = (pattern << used) & ((1u << kSkipBits) - 1);
+        int symbol = -1;
+        uint32_t len = 1;
+        for (; len <= left; ++len) {
+            const uint32_t k = ((window >> (kSkipBits - len)) - t.firstCode[len]) & 0xFFFF;
+            if (k < t.counts[len]) {
+                symbol = t.symbols[t.firstSymbol[len] + k];
+                break;
+            }
+        }
+        if (symbol < 0) break;
+        if (symbol == 0) {
+            used += len;
+            end = 1;
+            break;
+        }
+        const uint32_t size = uint32_t(symbol) & 15;
+        if (len + size > left) break;
+        used += len + size;
+        passed += (uint32_t(symbol) >> 4) + 1;
+        if (passed >= 64) break;
+    }
+    return uint16_t(used == 0 ? 0 : used | passed << 5 | end << 12);
+}
+
+// The skip lookup of an AC table, from the pool's free part; null when the pool has no room
+// (the symbols are then taken one at a time, as at every other size).
+const uint16_t* build_skip(JpegDecoder& d, const HuffmanTable* t) {
+    constexpr uint32_t kBytes = 2u << kSkipBits;
+    if (t == nullptr || d.poolLeft < kBytes) return nullptr;
+    auto* skip = reinterpret_cast<uint16_t*>(d.poolNext);
+    d.poolNext += kBytes;
+    d.poolLeft -= kBytes;
+    for (uint32_t p = 0; p < (1u << kSkipBits); ++p) skip[p] = skip_entry(*t, p);
+    return skip;
+}
 
 // Coefficients of one block, dequantised and scaled for the IDCT, written into `coef`, which
 // is all zero on entry. `dcOnly` tells whether the block ended right after its DC value.
@@ -186,6 +234,18 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
     uint32_t i = 1;
     for (;;) {
         if (bits.count < 16) refill(d, bits);
+        if constexpr (!kKeepAc) {
+            // Whole symbols at once, as long as they stay inside the block: past it, or
+            // where they would pass its end, one symbol at a time finds what is wrong.
+            const uint32_t e = tables.skip ? tables.skip[bits.buffer >> (64 - kSkipBits)] : 0;
+            const uint32_t used = e & 31, passed = (e >> 5) & 127;
+            if (e != 0 && used <= bits.count && i + passed + (e >> 12) <= 64) {
+                consume(bits, used);
+                i += passed;
+                if ((e >> 12) != 0 || i == 64) break;
+                continue;
+            }
+        }
         // Most coefficients: code and value bits together within the lookup's reach.
         const int32_t fast = ac.fastAc[bits.buffer >> (64 - kFastBits)];
         if (fast != 0 && uint32_t(fast & 0xFF) <= bits.count) {
@@ -247,14 +307,15 @@ inline void transform_block(const JpegDecoder& d, int32_t* coef, bool dcOnly, Id
 
 // All blocks of the MCU are decoded before any is transformed: the vector loads of the IDCT
 // then find the coefficients' scalar stores long finished instead of stalling on them.
-JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct) {
+JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct, const uint16_t* const* skip) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned blocks = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
     bool dcOnly[6] = {};
     for (unsigned b = 0; b < blocks; ++b) {
         const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
         const unsigned set = d.tableSet[c];
-        const BlockTables tables{d.huffman[set][0], d.huffman[set][1], d.dequant[d.quantIds[c]]};
+        const BlockTables tables{d.huffman[set][0], d.huffman[set][1], d.dequant[d.quantIds[c]],
+                                 skip[set]};
         int32_t* coef = d.coefficients + 64 * b;
         const JpegResult r =
             d.scale == 3 ? decode_block<false>(d, bits, tables, d.dcPredictor[c], coef, dcOnly[b])
@@ -442,6 +503,10 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
     const uint32_t my = 8u * d.mcuHeight;
     std::memset(d.coefficients, 0, (lumaBlocks + 2) * 64 * sizeof(int32_t));
     const IdctFn idct = best_idct();
+    const uint16_t* skip[2] = {nullptr, nullptr};
+    if (scale == 3) {
+        for (unsigned set = 0; set < 2; ++set) skip[set] = build_skip(d, d.huffman[set][1]);
+    }
     const Converters conv{best_mcu_colour(), best_grey_colour()};
     Bits bits{0, 0};
     unsigned sinceRestart = 0;
@@ -457,7 +522,7 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
                     ++sinceRestart;
                 }
             }
-            if (r == DEC_OK) r = decode_mcu(d, bits, idct);
+            if (r == DEC_OK) r = decode_mcu(d, bits, idct, skip);
             if (r == DEC_OK) r = output_mcu(d, emit, conv, x, y);
             if (r != DEC_OK) {
                 d.bitBuffer = bits.buffer;
