@@ -1,9 +1,9 @@
 #include "platform/devices/serial_port_inventory.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/linux/udev_ptr.h"
+#include "platform/linux/udev_text.h"
 
 namespace orvelo {
 
@@ -23,22 +23,6 @@ bool has_real_parent(udev_device* tty) {
     if (type != nullptr && std::strcmp(type, "0") == 0) return false;
     const char* sysname = udev_device_get_sysname(parent);
     return sysname == nullptr || std::strcmp(sysname, "serial8250") != 0;
-}
-
-// udev's hardware names; the "_ENC" forms keep spaces as \x20.
-std::string decode_udev_escapes(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned value = 0;
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-            std::sscanf(text.c_str() + i + 2, "%2x", &value) == 1) {
-            out.push_back(static_cast<char>(value));
-            i += 3;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
 }
 
 std::string model_name(udev_device* tty) {

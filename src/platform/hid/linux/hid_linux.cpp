@@ -16,6 +16,7 @@
 #include "platform/hid/linux/bounded_writer.h"
 #include "platform/hid/linux/hid_report_descriptor.h"
 #include "platform/linux/udev_ptr.h"
+#include "platform/linux/udev_text.h"
 
 namespace orvelo {
 
@@ -26,16 +27,6 @@ constexpr size_t kMaxDescriptor = 4096;
 
 std::string text_or_empty(const char* s) {
     return s != nullptr ? s : "";
-}
-
-// "0003:00001EA7:0000005A": bus, vendor, product in hexadecimal.
-bool parse_hid_id(const char* text, uint16_t& vendor, uint16_t& product) {
-    unsigned bus = 0, v = 0, p = 0;
-    if (text == nullptr || std::sscanf(text, "%x:%x:%x", &bus, &v, &p) != 3) return false;
-    if (v > 0xFFFF || p > 0xFFFF) return false;
-    vendor = static_cast<uint16_t>(v);
-    product = static_cast<uint16_t>(p);
-    return true;
 }
 
 HidReportLengths read_report_lengths(udev_device* hid) {
