@@ -12,6 +12,9 @@ TEST(DecodeUdevEscapes, TwoHexDigitsAreOneByteAndAnythingElseStaysAsItIs) {
         {"USB\\x20Serial\\x2fUART", "USB Serial/UART"},
         {"\\x41\\x4a", "AJ"},
         {"plain", "plain"},
+        {"bad\\x2n", "bad\\x2n"},  // one digit: the n stays
+        {"\\x-1z", "\\x-1z"},
+        {"\\x 12", "\\x 12"},
         {"end\\x4", "end\\x4"},
         {"end\\x", "end\\x"},
         {"\\\\x41", "\\A"},

@@ -13,17 +13,31 @@ bool parse_hid_id(const char* text, uint16_t& vendor, uint16_t& product) {
     return true;
 }
 
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+// Only \x with two hex digits is an escape, as udev writes them: anything else ("\x2n", a
+// sign or a space after the x) stays as it stands instead of eating the character after it.
 std::string decode_udev_escapes(std::string_view text) {
-    const std::string s(text);
     std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned value = 0;
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
-            std::sscanf(s.c_str() + i + 2, "%2x", &value) == 1) {
-            out.push_back(static_cast<char>(value));
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = i + 3 < text.size() && text[i] == '\\' && text[i + 1] == 'x'
+                             ? hex_value(text[i + 2])
+                             : -1;
+        const int low = high >= 0 ? hex_value(text[i + 3]) : -1;
+        if (low >= 0) {
+            out.push_back(static_cast<char>(high * 16 + low));
             i += 3;
         } else {
-            out.push_back(s[i]);
+            out.push_back(text[i]);
         }
     }
     return out;
