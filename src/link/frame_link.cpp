@@ -109,6 +109,7 @@ int FrameLink::ParseLocked(uint8_t b) {
     } else if (s == kStateEndByte) {
         s = 0;
         if (b == m_rxCheck) {
+            m_rxFrame = m_rxBuffer;
             m_rxReady.store(1);
             return 1;
         }
@@ -124,9 +125,9 @@ void FrameLink::ResetFrameParser() {
 }
 
 void FrameLink::CopyReplyLocked(uint8_t* destination) const {
-    const size_t len = size_t{m_rxBuffer[0]} * 256 + m_rxBuffer[1];
+    const size_t len = size_t{m_rxFrame[0]} * 256 + m_rxFrame[1];
     // LEN was checked against 253 on receipt; LEN + 3 bytes always fit the destination.
-    std::memcpy(destination, m_rxBuffer.data(), std::min(len + 3, kReplyBufferSize));
+    std::memcpy(destination, m_rxFrame.data(), std::min(len + 3, kReplyBufferSize));
 }
 
 int FrameLink::WaitReply(uint8_t* destination, float seconds) {

@@ -71,6 +71,10 @@ private:
     uint16_t m_rxState = 0;
     uint16_t m_rxLength = 0;
     std::array<uint8_t, kReplyBufferSize + 4> m_rxBuffer{};
+    // The last frame completed, as m_rxBuffer held it at its check byte: a HID report can
+    // carry the start of the next frame behind it, and that must not change the reply that
+    // is waiting to be taken.
+    std::array<uint8_t, kReplyBufferSize + 4> m_rxFrame{};
 
     std::mutex m_frameLock;  // one frame's bytes go out back to back
     std::mutex m_rxLock;     // the receiver state, m_rxBuffer and m_rxReady

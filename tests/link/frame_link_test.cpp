@@ -105,6 +105,19 @@ TEST(WaitReply, HidBranchTakesAPendingReplyAtOnceAndClearsIt) {
     EXPECT_EQ(link.WaitReply(dest, 0.05f), 0);
 }
 
+TEST(WaitReply, HidBranchHandsOverTheCompletedFrameWhateverFollowsItInTheReport) {
+    // One report: a complete reply, then the start of the next frame (its LEN bytes and its
+    // command) before the padding. The pending reply must stay the frame that completed.
+    Bytes report = {0x02, 0x00, 0x03, 0xAA, 0x01, 0x00, 0x03, 0xA8, 0x02, 0x00, 0x05, 0xAC};
+    report.resize(64, 0x00);
+    FrameLink link;
+    link.m_hidConnected = 1;
+    EXPECT_EQ(feed(link, report), std::vector<size_t>{7});
+    uint8_t dest[kReplyBufferSize] = {};
+    ASSERT_EQ(link.WaitReply(dest, 0.5f), 1);
+    EXPECT_EQ(Bytes(dest, dest + 5), (Bytes{0x00, 0x03, 0xAA, 0x01, 0x00}));
+}
+
 TEST(WaitReply, HidBranchWakesWhenAnotherThreadCompletesTheFrame) {
     FrameLink link;
     link.m_hidConnected = 1;
