@@ -1,12 +1,14 @@
 // Header parsing and decoding of arbitrary bytes, at the scale given by the input's length.
 // Beside the product decoder runs the plain bit-by-bit reference decoder of the tests: both
 // must end with the same result after emitting the same MCUs, byte for byte. Any difference,
-// an emitted rectangle outside the picture, or a memory fault is a finding.
+// an emitted rectangle outside the picture, or a memory fault is a finding. Pictures larger
+// than fuzz_bounds.h allows are not decoded at all.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fuzz_bounds.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/jpeg/jpeg_picture.h"
 #include "support/jpeg_reference_decoder.h"
@@ -56,6 +58,7 @@ orvelo::JpegResult decode(const uint8_t* data, size_t size, uint8_t scale, bool 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!orvelo::fuzz::jpeg_within_bounds(data, size)) return -1;  // kept out of the corpus
     const auto scale = uint8_t(size & 3);
     Run product;
     Run reference;

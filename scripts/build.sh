@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one preset: default, asan, tsan or windows.
+# Configures (once) and builds one preset: default, asan, tsan, fuzz or windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}

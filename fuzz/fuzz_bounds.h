@@ -1,0 +1,63 @@
+// What the fuzz targets refuse before decoding, so that every run costs microseconds: a
+// mutant that declares a large picture or many frames teaches nothing a small one does not,
+// and at full size it would cost seconds (and the reference decoders as much again).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_picture.h"
+
+namespace orvelo::fuzz {
+
+constexpr uint32_t kMaxPixels = 64 * 1024;
+constexpr uint32_t kMaxGifFrames = 300;
+
+// True when the JPEG's frame header, read by the product's own header parser, declares at
+// most kMaxPixels, or when the headers are refused (then decoding stops at the same place).
+inline bool jpeg_within_bounds(const uint8_t* data, size_t size) {
+    static uint8_t pool[kJpegPoolSize];
+    JpegMemoryInput input{data, size, 0};
+    JpegDecoder d;
+    const JpegReadFn read = [](JpegDecoder* jd, uint8_t* buffer, unsigned count) {
+        return jpeg_memory_read(*static_cast<JpegMemoryInput*>(jd->device), buffer, count);
+    };
+    if (jpeg_decoder_parse_headers(&d, read, pool, kJpegPoolSize, &input) != DEC_OK) return true;
+    return uint32_t{d.width} * d.height <= kMaxPixels;
+}
+
+// Walks a GIF's blocks the plain way (header, tables, extensions, image descriptors and their
+// data sub-blocks) up to the trailer or the first thing that does not fit. False when the
+// screen or an image is larger than kMaxPixels or there are more than kMaxGifFrames images.
+inline bool gif_within_bounds(const uint8_t* data, size_t size) {
+    size_t pos = 13;
+    if (size < pos) return true;
+    const auto word = [&](size_t at) { return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8; };
+    if (word(6) * word(8) > kMaxPixels) return false;
+    const auto table = [](uint8_t flags) { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u; };
+    pos += table(data[10]);
+    const auto skip_blocks = [&]() {
+        while (pos < size && data[pos] != 0) pos += size_t{data[pos]} + 1;
+        ++pos;
+    };
+    uint32_t frames = 0;
+    while (pos < size) {
+        const uint8_t kind = data[pos++];
+        if (kind == 0x21) {
+            ++pos;  // label
+            skip_blocks();
+        } else if (kind == 0x2C) {
+            if (pos + 9 > size) break;
+            if (word(pos + 4) * word(pos + 6) > kMaxPixels || ++frames > kMaxGifFrames)
+                return false;
+            pos += 9 + table(data[pos + 8]) + 1;  // descriptor, table, LZW code size
+            skip_blocks();
+        } else {
+            break;  // the trailer, or damage that ends the animation there
+        }
+    }
+    return true;
+}
+
+}  // namespace orvelo::fuzz
