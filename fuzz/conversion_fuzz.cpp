@@ -1,10 +1,13 @@
 // The whole conversion of the picture a user opens, from the file's bytes: the name chooses the
 // path, the content is classified, the JPEG decoded and stretched or the GIF checked, and the
-// device's picture file written. The first input byte chooses the name (".jpg", ".gif",
-// ".JPEG" or ".png"); the rest is the file. What comes out must read back: the JPEG as a
-// 160 x 128 baseline picture our own decoder takes, the GIF byte for byte, and its animation's
-// first frame must be the picture the check drew. Pictures larger than fuzz_bounds.h allows
-// are not converted.
+// device's picture file written. The first input byte chooses the name (bits 0-1: ".jpg",
+// ".gif", ".JPEG" or ".png") and the options (bits 2-3 the fit, 4 smooth, 5 a crop centre,
+// 6 a background colour, 7 fitting a large GIF to the screen); the rest is the file. What comes
+// out must read back: the JPEG as a 160 x 128 baseline picture our own decoder takes, the GIF
+// byte for byte (or, fitted, as a GIF no larger than the screen), and the animation's first
+// frame must be the picture the check drew. Pictures larger than fuzz_bounds.h allows are not
+// converted.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "picture/gif/gif_renderer.h"
 #include "picture/jpeg/jpeg_picture.h"
 #include "picture/picture_conversion.h"
+#include "picture/picture_fit.h"
 
 namespace {
 
@@ -50,18 +54,34 @@ void check_jpeg_output(const std::string& path) {
 }
 
 void check_gif_output(const orvelo::CheckedPicture& picture, const std::vector<uint8_t>& file,
-                      const std::vector<uint8_t>& written) {
-    if (written != file || *picture.gif != file) std::abort();
+                      const std::vector<uint8_t>& written, bool fitted) {
+    if (written != *picture.gif) std::abort();
+    if (!fitted && written != file) std::abort();
     static auto canvas = std::make_unique<orvelo::PictureCanvas>();
     orvelo::GifRenderer renderer;
     renderer.set_canvas(canvas.get());
     canvas->clear_white();
-    renderer.read_header(written.data(), written.size());
+    if (renderer.read_header(written.data(), written.size()) != 0) std::abort();
+    if (written != file && (renderer.screen_width() > orvelo::kCanvasWidth ||
+                            renderer.screen_height() > orvelo::kCanvasHeight))
+        std::abort();  // a fitted GIF fits
     uint16_t delay = 0;
     if (renderer.next_frame(0, 0, delay) != 0) std::abort();  // the check drew a frame
     if (canvas->pixels != picture.canvas->pixels) std::abort();
     for (uint32_t frames = 1; renderer.next_frame(0, 0, delay) == 0; ++frames)
         if (frames > orvelo::fuzz::kMaxGifFrames) std::abort();
+}
+
+orvelo::PictureOptions options_of(uint8_t b) {
+    static const orvelo::FitMode kFits[] = {orvelo::FitMode::Stretch, orvelo::FitMode::Crop,
+                                            orvelo::FitMode::Fit, orvelo::FitMode::Stretch};
+    orvelo::PictureOptions options;
+    options.fit = kFits[(b >> 2) & 3];
+    options.smooth = (b & 0x10) != 0;
+    if ((b & 0x20) != 0) options.cropAt = std::array<double, 2>{b * 0.75, -3.5 + b};
+    if ((b & 0x40) != 0) options.background = (0x123456u * b) & 0xFFFFFFu;
+    options.gifFit = (b & 0x80) != 0;
+    return options;
 }
 
 }  // namespace
@@ -77,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path =
         orvelo::fuzz::scratch_file(kNames[data[0] & 3], file.data(), file.size());
 
-    const orvelo::CheckedPicture picture = orvelo::check_picture(path);
+    const orvelo::PictureOptions options = options_of(data[0]);
+    const orvelo::CheckedPicture picture = orvelo::check_picture(path, options);
     const orvelo::ConversionResult& result = picture.result;
     if (!result.ok) {
         if (picture.canvas || picture.gif || result.refusal.kind == orvelo::RefusalKind::kNone)
@@ -91,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_jpeg_output(out);
     } else {
         if (!picture.gif) std::abort();
-        check_gif_output(picture, file, read_back(out));
+        check_gif_output(picture, file, read_back(out), options.gifFit);
     }
     return 0;
 }

@@ -76,7 +76,14 @@ rm -f corpus/conversion_fuzz/*
 for f in "$jpeg"/*.jpg; do { printf '\x00'; cat "$f"; } >corpus/conversion_fuzz/"$(basename "$f")"; done
 for f in "$gif"/*.gif; do { printf '\x01'; cat "$f"; } >corpus/conversion_fuzz/"$(basename "$f")"; done
 { printf '\x00'; cat "$gif/plain.gif"; } >corpus/conversion_fuzz/gif-named-jpg
-{ printf '\x02'; cat "$jpeg/a-2x2.jpg"; } >corpus/conversion_fuzz/jpeg-named-png
+{ printf '\x03'; cat "$jpeg/a-2x2.jpg"; } >corpus/conversion_fuzz/jpeg-named-png
+# Options: crop, fit with a background, smooth, a crop centre, a large GIF fitted.
+{ printf '\x04'; cat "$jpeg/odd-2x2.jpg"; } >corpus/conversion_fuzz/crop
+{ printf '\x48'; cat "$jpeg/a-2x1.jpg"; } >corpus/conversion_fuzz/fit-background
+{ printf '\x10'; cat "$jpeg/a-1x1-restart1.jpg"; } >corpus/conversion_fuzz/smooth
+{ printf '\x34'; cat "$jpeg/odd-grey.jpg"; } >corpus/conversion_fuzz/smooth-crop-centre
+{ printf '\x81'; cat "$gif/larger-than-screen.gif"; } >corpus/conversion_fuzz/gif-fitted
+{ printf '\x89'; cat "$gif/frames-offset-clipped.gif"; } >corpus/conversion_fuzz/gif-fitted-frames
 
 
 
