@@ -8,6 +8,7 @@
 #include <string>
 
 #include "picture/picture_canvas.h"
+#include "picture/picture_fit.h"
 
 namespace orvelo {
 
@@ -17,7 +18,22 @@ enum class PageControl : uint8_t {
     SendPicture,   // the page's "send file"
     Drop,          // a picture dropped on the window
     SendFirmware,  // the firmware dialog's "send"
+    Choices,       // the picture choices: fit, "smooth", "fit to screen"
     kCount
+};
+
+// The picture choices as the page shows them.
+struct PictureChoices {
+    FitMode fit = FitMode::Stretch;
+    bool smooth = false;
+    bool gifFit = false;
+    // The line about a GIF larger than the screen, shown with its "fit to screen"; empty when
+    // the picture is no such GIF, and both are hidden.
+    std::string gifLine;
+    // The picture can be dragged in the preview to choose the part that shows (crop).
+    bool cropDrag = false;
+
+    bool operator==(const PictureChoices&) const = default;
 };
 
 class PageView {
@@ -36,6 +52,10 @@ public:
     virtual void SetEnabled(PageControl control, bool enabled) = 0;
     // The preview's picture.
     virtual void ShowFrame(const PictureCanvas& frame) = 0;
+    // The picture choices' controls, the GIF line and whether the preview may be dragged.
+    virtual void ShowChoices(const PictureChoices& choices) = 0;
+    // The simulated device's screen beside the page (the window runs against the simulator).
+    virtual void ShowDeviceScreen(const PictureCanvas& screen) = 0;
     // A message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
     // A question with Yes and No where No is the default (Enter, Esc and the close box answer

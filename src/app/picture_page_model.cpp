@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/crop_preview.h"
 #include "app/hid_access.h"
+#include "app/picture_choices.h"
 #include "app/texts/current_language.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/picture_words.h"
@@ -47,10 +49,29 @@ PageText why_text(TransferOutcome outcome, bool noLink) {
     }
 }
 
+// A GIF the device shows only the top-left corner of.
+bool larger_than_screen(const ConversionResult& picture) {
+    return picture.kind == PictureKind::kGif &&
+           (picture.width > kCanvasWidth || picture.height > kCanvasHeight);
+}
+
+// Whether going from one set of choices to another changes what `picture` becomes: a JPEG
+// follows every choice, a GIF larger than the screen only while it is fitted, and any other
+// GIF is sent as it is.
+bool choices_matter(const ConversionResult& picture, const PictureOptions& before,
+                    const PictureOptions& after) {
+    if (before == after) return false;
+    if (picture.kind == PictureKind::kJpeg) return true;
+    return larger_than_screen(picture) && (before.gifFit || after.gifFit);
+}
+
 }  // namespace
 
-PicturePageModel::PicturePageModel(PageView& view)
-    : m_view(view), m_picture([this](const PictureCanvas&, uint16_t) { OnAnimationFrame(); }) {}
+PicturePageModel::PicturePageModel(PageView& view, Settings* settings)
+    : m_view(view),
+      m_settings(settings),
+      m_options(settings != nullptr ? load_picture_options(*settings) : PictureOptions{}),
+      m_picture([this](const PictureCanvas&, uint16_t) { OnAnimationFrame(); }) {}
 
 PicturePageModel::~PicturePageModel() {
     stop_gif_picture(m_picture);
@@ -78,13 +99,136 @@ bool PicturePageModel::Enabled(PageControl) const {
 bool PicturePageModel::OpenPicture(const std::string& path) {
     // The file being sent is "jpg.bin": it must not change under the download.
     if (m_busy) return false;
-    const ConversionResult result = convert_picture(m_picture, path, kPictureFileName);
+    // A crop's centre belongs to the picture it was chosen on: a new one starts centred.
+    const auto cropAt = m_options.cropAt;
+    m_options.cropAt.reset();
+    if (!Convert(path)) {
+        m_options.cropAt = cropAt;
+        return false;
+    }
+    m_dragSource.reset();
+    ShowChoices();
+    return true;
+}
+
+bool PicturePageModel::Convert(const std::string& path) {
+    const ConversionResult result = convert_picture(m_picture, path, kPictureFileName, m_options);
     if (!result.ok) {
         Refuse(result.refusal);
         return false;
     }
+    m_path = path;
+    m_opened = result;
     Accept();
     return true;
+}
+
+void PicturePageModel::ChooseFit(FitMode fit) {
+    PictureOptions options = m_options;
+    options.fit = fit;
+    ChangeOptions(options);
+}
+
+void PicturePageModel::ChooseSmooth(bool smooth) {
+    PictureOptions options = m_options;
+    options.smooth = smooth;
+    ChangeOptions(options);
+}
+
+void PicturePageModel::ChooseGifFit(bool gifFit) {
+    PictureOptions options = m_options;
+    options.gifFit = gifFit;
+    ChangeOptions(options);
+}
+
+void PicturePageModel::ChangeOptions(const PictureOptions& options) {
+    // "jpg.bin" must not change under a download: the choice stays as it was.
+    if (m_busy || m_dragging) {
+        ShowChoices();
+        return;
+    }
+    const PictureOptions before = m_options;
+    m_options = options;
+    if (m_settings != nullptr && !(before == options)) save_picture_options(*m_settings, m_options);
+    if (before.gifFit != options.gifFit) m_dragSource.reset();
+    if (!m_path.empty() && choices_matter(m_opened, before, options)) Convert(m_path);
+    ShowChoices();
+}
+
+PictureChoices PicturePageModel::Choices() const {
+    PictureChoices choices;
+    choices.fit = m_options.fit;
+    choices.smooth = m_options.smooth;
+    choices.gifFit = m_options.gifFit;
+    if (larger_than_screen(m_opened))
+        choices.gifLine = gif_corner_words(m_opened.width, m_opened.height, current_language());
+    const bool placed =
+        m_opened.kind == PictureKind::kJpeg || (larger_than_screen(m_opened) && m_options.gifFit);
+    choices.cropDrag = !m_path.empty() && placed && m_options.fit == FitMode::Crop && !m_busy;
+    return choices;
+}
+
+void PicturePageModel::ShowChoices() {
+    m_view.ShowChoices(Choices());
+}
+
+FitPlacement PicturePageModel::CropPlacement() const {
+    return place_picture(m_opened.width, m_opened.height, m_options);
+}
+
+void PicturePageModel::DragCrop(double dx, double dy) {
+    if (!m_dragging) {
+        if (!Choices().cropDrag) return;
+        const FitPlacement start = CropPlacement();
+        m_dragStart = {start.sx + start.sw / 2, start.sy + start.sh / 2};
+        m_dragging = true;
+        if (!m_dragSource) {
+            // Once a picture: the whole of it, as the preview follows it while it moves.
+            PictureOptions whole;
+            whole.smooth = true;
+            whole.gifFit = m_options.gifFit;
+            CheckedPicture checked = check_picture(m_path, whole);
+            m_dragSource = std::move(checked.canvas);
+        }
+    }
+    const FitPlacement area = CropPlacement();
+    m_options.cropAt = std::array<double, 2>{m_dragStart[0] - dx * area.sw / kCanvasWidth,
+                                             m_dragStart[1] - dy * area.sh / kCanvasHeight};
+    // Held inside the picture, so that a drag past an edge moves it back at once on return.
+    const FitPlacement inside = CropPlacement();
+    m_options.cropAt = std::array<double, 2>{inside.sx + inside.sw / 2, inside.sy + inside.sh / 2};
+    ShowCropApproximation();
+}
+
+void PicturePageModel::ShowCropApproximation() {
+    if (!m_dragSource) return;
+    m_view.ShowFrame(crop_approximation(*m_dragSource, m_opened.width, m_opened.height,
+                                        CropPlacement(), m_options.background));
+}
+
+void PicturePageModel::DropCrop() {
+    if (!m_dragging) return;
+    m_dragging = false;
+    Convert(m_path);
+}
+
+void PicturePageModel::OnDeviceScreen(const PictureCanvas& screen) {
+    {
+        std::lock_guard lock(m_deviceLock);
+        if (!m_deviceScreen) m_deviceScreen = std::make_unique<PictureCanvas>();
+        *m_deviceScreen = screen;
+    }
+    // One delivery at a time: screens that change before it runs are shown as the newest.
+    if (m_deviceAsked.exchange(true)) return;
+    m_view.RunLater([this] {
+        m_deviceAsked = false;
+        PictureCanvas newest;
+        {
+            std::lock_guard lock(m_deviceLock);
+            newest = *m_deviceScreen;
+        }
+        m_view.ShowDeviceScreen(newest);
+    });
 }
 
 void PicturePageModel::Accept() {
@@ -151,6 +295,8 @@ void PicturePageModel::SetBusy(bool busy) {
         const auto control = static_cast<PageControl>(i);
         m_view.SetEnabled(control, Enabled(control));
     }
+    // Whether the preview may be dragged follows the download too.
+    ShowChoices();
 }
 
 void PicturePageModel::OnAnimationFrame() {
@@ -163,6 +309,8 @@ void PicturePageModel::OnAnimationFrame() {
 }
 
 void PicturePageModel::ShowCanvas() {
+    // While a crop is dragged the preview follows the hand; the animation waits.
+    if (m_dragging) return;
     m_view.ShowFrame(m_picture.snapshot());
 }
 

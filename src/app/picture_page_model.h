@@ -12,16 +12,27 @@
 // - while a download runs, opening a picture (by the dialog or a drop), "send file" and the
 //   firmware dialog's "send" are off; they come back when it ends, however it ends;
 // - the format command and closing during a firmware update are asked first, No the default;
-// - the device present but not to be opened is named in pane 0 when no link is up.
+// - the device present but not to be opened is named in pane 0 when no link is up;
+// - the picture choices (fit, smooth, a GIF fitted to the screen) come from the settings at
+//   start and go back to them when changed; a change converts the open picture again, so the
+//   preview always shows what the device will show and "jpg.bin" holds exactly that. They are
+//   off while a download runs, like opening a picture;
+// - a GIF larger than the screen brings up a line saying what the device shows of it, with
+//   "fit to screen"; in crop mode the picture can be dragged in the preview: the preview follows
+//   a cheap approximation while it moves, and the real conversion runs on release;
+// - the simulated device's screen, when there is one, is shown as it changes, the newest only.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/corvelo_hub.h"
 #include "app/page_view.h"
+#include "app/settings.h"
 #include "picture/picture_conversion.h"
 #include "platform/notify.h"
 
@@ -32,7 +43,9 @@ constexpr int kStatusTextPanes = 3;  // the fourth pane holds the progress bar
 
 class PicturePageModel : public HubView {
 public:
-    explicit PicturePageModel(PageView& view);
+    // The choices are read from `settings` and written back to it as they change; with none,
+    // they start as the defaults and are not kept.
+    explicit PicturePageModel(PageView& view, Settings* settings = nullptr);
     ~PicturePageModel() override;  // ends the animation before anything else goes
     PicturePageModel(const PicturePageModel&) = delete;
     PicturePageModel& operator=(const PicturePageModel&) = delete;
@@ -59,6 +72,25 @@ public:
     bool MayClose();
     // Ends a playing animation and waits for its thread (the window's shutdown).
     void StopAnimation();
+
+    // The picture choices. Each is stored and converts the open picture again; while a
+    // download runs they change nothing (the view is told the choices as they stay).
+    void ChooseFit(FitMode fit);
+    void ChooseSmooth(bool smooth);
+    void ChooseGifFit(bool gifFit);
+    const PictureOptions& Options() const { return m_options; }
+    // The choices as the view shows them.
+    PictureChoices Choices() const;
+    // Crop: the picture dragged in the preview by (dx, dy) canvas pixels since the press; the
+    // part that shows follows at once, from an approximation. DropCrop on release converts it.
+    // Nothing happens unless Choices().cropDrag.
+    void DragCrop(double dx, double dy);
+    void DropCrop();
+    bool CropDragging() const { return m_dragging; }
+
+    // The simulated device's screen has changed: callable from any thread (the simulator's);
+    // the view is given the newest on the UI thread.
+    void OnDeviceScreen(const PictureCanvas& screen);
 
     // What the view shows now.
     const std::string& PaneText(int pane) const;
@@ -92,8 +124,29 @@ private:
     void OnAnimationFrame();  // animation thread
     void ShowCanvas();
     void CheckDeviceAccess();
+    void ChangeOptions(const PictureOptions& options);
+    void ShowChoices();
+    // Converts `path` with the current choices; shows the result or the refusal.
+    bool Convert(const std::string& path);
+    // The crop's area in the open picture under the current choices.
+    FitPlacement CropPlacement() const;
+    void ShowCropApproximation();
 
     PageView& m_view;
+    Settings* m_settings;
+    PictureOptions m_options;
+    // The picture that was last taken: converted again when a choice changes.
+    std::string m_path;
+    ConversionResult m_opened;
+    // Crop dragging: the centre at the press, and the whole picture stretched to the canvas,
+    // made once a picture, which the preview follows while the picture moves.
+    bool m_dragging = false;
+    std::array<double, 2> m_dragStart{};
+    std::unique_ptr<PictureCanvas> m_dragSource;
+    // The simulated device's newest screen, handed from its thread.
+    std::mutex m_deviceLock;
+    std::unique_ptr<PictureCanvas> m_deviceScreen;
+    std::atomic<bool> m_deviceAsked{false};
     std::array<std::string, kStatusTextPanes> m_panes;
     int m_progress = 0;
     std::string m_note;

@@ -26,6 +26,7 @@
 #include "gui/about_dlg.h"
 #include "gui/gui_texts.h"
 #include "gui/picture_preview.h"
+#include "gui/qt_settings.h"
 #include "gui/status_pane.h"
 #include "platform/process_flags.h"
 #include "platform/trace.h"
@@ -81,7 +82,14 @@ int widest_pane_text(const QFontMetrics& fm) {
 }  // namespace
 
 CorveloDlg::CorveloDlg(const GuiOptions& options, QWidget* parent)
-    : QMainWindow(parent), m_options(options), m_ui(std::make_unique<Ui::CorveloDlg>()) {
+    : CorveloDlg(options, std::make_unique<gui::QtSettings>(), parent) {}
+
+CorveloDlg::CorveloDlg(const GuiOptions& options, std::unique_ptr<Settings> settings,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      m_options(options),
+      m_ui(std::make_unique<Ui::CorveloDlg>()),
+      m_settings(std::move(settings)) {
     init_orvelo_resources();
     g_isChinese = options.chinese ? 1 : 0;
     m_ui->setupUi(this);
@@ -117,7 +125,7 @@ void CorveloDlg::CreateMenuBar() {
 
 void CorveloDlg::CreateTabs() {
     QTabWidget* tab = m_ui->m_tab;
-    m_picturePage = new m_dlg1(m_model, tab);
+    m_picturePage = new m_dlg1(m_model, m_options.simulateDevice, tab);
     m_iconPage = new m_dlg2(tab);
     tab->addTab(m_picturePage, qs(text(Text::TabPicture)));
     if (m_options.testPage) {
@@ -251,6 +259,9 @@ void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
         case PageControl::SendFirmware:
             m_firmwareDlg->SetSendEnabled(enabled);
             break;
+        case PageControl::Choices:
+            m_picturePage->SetChoicesEnabled(enabled);
+            break;
         case PageControl::kCount:
             break;
     }
@@ -258,6 +269,14 @@ void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
 
 void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
     m_picturePage->Preview()->SetFrame(frame);
+}
+
+void CorveloDlg::ShowChoices(const PictureChoices& choices) {
+    m_picturePage->ShowChoices(choices);
+}
+
+void CorveloDlg::ShowDeviceScreen(const PictureCanvas& screen) {
+    m_picturePage->DeviceScreen()->SetFrame(screen);
 }
 
 void CorveloDlg::ShowMessage(const std::string& textUtf8) {

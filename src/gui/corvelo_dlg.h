@@ -36,7 +36,11 @@ constexpr int kStatusPanes = 4;
 class CorveloDlg : public QMainWindow, public PageView {
     Q_OBJECT
 public:
+    // The picture choices are kept in the user's Qt settings.
     explicit CorveloDlg(const GuiOptions& options, QWidget* parent = nullptr);
+    // The picture choices are kept in `settings` (tests, the screenshots).
+    CorveloDlg(const GuiOptions& options, std::unique_ptr<Settings> settings,
+               QWidget* parent = nullptr);
     ~CorveloDlg() override;
 
     // The background start: hub, port list, transfer worker, HID link; then the port of
@@ -63,6 +67,8 @@ public:
     void SetNote(const std::string& text) override;
     void SetEnabled(PageControl control, bool enabled) override;
     void ShowFrame(const PictureCanvas& frame) override;
+    void ShowChoices(const PictureChoices& choices) override;
+    void ShowDeviceScreen(const PictureCanvas& screen) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question) override;
     void OfferDeviceAccessFix(const std::string& path, const std::string& reason) override;
@@ -119,8 +125,10 @@ private:
     // handover is then visible to the thread checker, which does not see into Qt.
     std::mutex m_laterMutex;
     std::vector<std::function<void()>> m_later;
+    // Where the model keeps the picture choices; before the model, which reads them at once.
+    std::unique_ptr<Settings> m_settings;
     // The model before the hub: the hub reports to it from its first record to its last.
-    PicturePageModel m_model{*this};
+    PicturePageModel m_model{*this, m_settings.get()};
     std::unique_ptr<CorveloHub> m_hub;
 };
 

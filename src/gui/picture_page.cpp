@@ -1,9 +1,12 @@
 #include "gui/picture_page.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 
 #include "app/picture_page_model.h"
+#include "app/texts/choice_texts.h"
 #include "app/texts/page_texts.h"
 #include "gui/file_chooser.h"
 #include "gui/gui_texts.h"
@@ -27,7 +30,7 @@ public:
 
 }  // namespace
 
-m_dlg1::m_dlg1(PicturePageModel& model, QWidget* parent)
+m_dlg1::m_dlg1(PicturePageModel& model, bool deviceScreen, QWidget* parent)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::m_dlg1>()),
       m_model(model),
@@ -44,6 +47,71 @@ m_dlg1::m_dlg1(PicturePageModel& model, QWidget* parent)
     connect(m_ui->pictureKindCombo, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_model.ChoosePictureKind(index); });
     // "Button6" has no action: it keeps its place and its caption only.
+    ConnectChoices();
+    m_ui->deviceLabel->setVisible(deviceScreen);
+    m_ui->deviceFrame->setVisible(deviceScreen);
+}
+
+void m_dlg1::ConnectChoices() {
+    connect(m_ui->fitCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showingChoices && index >= 0) m_model.ChooseFit(static_cast<FitMode>(index));
+    });
+    connect(m_ui->smoothCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_showingChoices) m_model.ChooseSmooth(on);
+    });
+    connect(m_ui->gifFitCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_showingChoices) m_model.ChooseGifFit(on);
+    });
+    connect(m_ui->preview, &gui::PicturePreview::dragged, this,
+            [this](double dx, double dy) { m_model.DragCrop(dx, dy); });
+    connect(m_ui->preview, &gui::PicturePreview::dropped, this, [this] {
+        BusyCursor busy;
+        m_model.DropCrop();
+    });
+}
+
+void m_dlg1::ShowChoices(const PictureChoices& choices) {
+    m_showingChoices = true;
+    m_ui->fitCombo->setCurrentIndex(static_cast<int>(choices.fit));
+    m_ui->smoothCheck->setChecked(choices.smooth);
+    m_ui->gifFitCheck->setChecked(choices.gifFit);
+    m_showingChoices = false;
+    const bool gifLine = !choices.gifLine.empty();
+    m_ui->gifLabel->SetWrappedText(qs(choices.gifLine));
+    m_ui->gifLabel->setVisible(gifLine);
+    m_ui->gifFitCheck->setVisible(gifLine);
+    m_ui->preview->SetDraggable(choices.cropDrag);
+}
+
+void m_dlg1::SetChoicesEnabled(bool enabled) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_ui->fitLabel), static_cast<QWidget*>(m_ui->fitCombo),
+          static_cast<QWidget*>(m_ui->smoothCheck), static_cast<QWidget*>(m_ui->gifFitCheck)})
+        w->setEnabled(enabled);
+}
+
+QComboBox* m_dlg1::FitCombo() const {
+    return m_ui->fitCombo;
+}
+
+QCheckBox* m_dlg1::SmoothCheck() const {
+    return m_ui->smoothCheck;
+}
+
+QCheckBox* m_dlg1::GifFitCheck() const {
+    return m_ui->gifFitCheck;
+}
+
+QLabel* m_dlg1::GifLabel() const {
+    return m_ui->gifLabel;
+}
+
+gui::PicturePreview* m_dlg1::DeviceScreen() const {
+    return m_ui->deviceScreen;
+}
+
+QLabel* m_dlg1::DeviceLabel() const {
+    return m_ui->deviceLabel;
 }
 
 m_dlg1::~m_dlg1() = default;
@@ -59,6 +127,18 @@ void m_dlg1::OnInitDialog() {
     m_ui->syncTimeButton->setText(qs(page_text(PageText::SyncTime)));
     m_ui->pictureOrTimeButton->setText(qs(page_text(PageText::PictureOrTime)));
     m_ui->formatButton->setText(qs(page_text(PageText::Format)));
+    m_ui->fitLabel->setText(qs(choice_text(ChoiceText::FitLabel)));
+    m_ui->fitCombo->clear();
+    for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
+        m_ui->fitCombo->addItem(qs(fit_mode_text(mode)));
+    m_ui->fitCombo->setAccessibleName(qs(choice_text(ChoiceText::FitName)));
+    m_ui->smoothCheck->setText(qs(choice_text(ChoiceText::Smooth)));
+    m_ui->gifFitCheck->setText(qs(choice_text(ChoiceText::GifFit)));
+    m_ui->gifLabel->hide();
+    m_ui->gifFitCheck->hide();
+    m_ui->deviceLabel->setText(qs(choice_text(ChoiceText::DeviceScreen)));
+    m_ui->deviceScreen->setAccessibleName(qs(choice_text(ChoiceText::DeviceScreenName)));
+    ShowChoices(m_model.Choices());
 }
 
 void m_dlg1::SetFileChooser(gui::FileChooser* chooser) {

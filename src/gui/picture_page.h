@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace Ui {
@@ -15,6 +18,7 @@ class m_dlg1;
 namespace orvelo {
 
 class PicturePageModel;
+struct PictureChoices;
 
 namespace gui {
 class FileChooser;
@@ -24,7 +28,8 @@ class PicturePreview;
 class m_dlg1 : public QWidget {
     Q_OBJECT
 public:
-    m_dlg1(PicturePageModel& model, QWidget* parent = nullptr);
+    // `deviceScreen`: the simulated device's screen is shown beside the preview.
+    m_dlg1(PicturePageModel& model, bool deviceScreen = false, QWidget* parent = nullptr);
     ~m_dlg1() override;
 
     // The file dialog behind "open file"; tests put their own in its place.
@@ -38,14 +43,25 @@ public:
     QPushButton* SendButton() const;
     void SetNote(const QString& text);
     QString Note() const;
+    // The picture choices as the model says; nothing is forwarded back while they are set.
+    void ShowChoices(const PictureChoices& choices);
+    void SetChoicesEnabled(bool enabled);
+    QComboBox* FitCombo() const;
+    QCheckBox* SmoothCheck() const;
+    QCheckBox* GifFitCheck() const;
+    QLabel* GifLabel() const;
+    gui::PicturePreview* DeviceScreen() const;
+    QLabel* DeviceLabel() const;
 
 private:
     void OnInitDialog();
     void OnOpenPicture();
+    void ConnectChoices();
 
     std::unique_ptr<Ui::m_dlg1> m_ui;
     PicturePageModel& m_model;
     gui::FileChooser* m_fileChooser;
+    bool m_showingChoices = false;
 };
 
 }  // namespace orvelo

@@ -2,12 +2,15 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "app/texts/choice_texts.h"
 #include "app/texts/page_texts.h"
 #include "gui/gui_texts.h"
 
@@ -91,6 +94,74 @@ void PicturePreview::paintEvent(QPaintEvent*) {
                         static_cast<int>(std::ceil(kCanvasHeight * scale / dpr)));
     const QRegion rest = QRegion(rect()) - picture;
     for (const QRect& r : rest) painter.fillRect(r, palette().window());
+}
+
+}  // namespace orvelo::gui
+
+namespace orvelo::gui {
+
+namespace {
+
+// Canvas pixels an arrow key moves the picture by.
+constexpr double kArrowStep = 8;
+
+}  // namespace
+
+void PicturePreview::SetDraggable(bool draggable) {
+    if (draggable == m_draggable) return;
+    m_draggable = draggable;
+    m_dragging = m_dragging && draggable;
+    setCursor(draggable ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    // Reached by Tab and moved by the arrow keys only while it can be moved.
+    setFocusPolicy(draggable ? Qt::StrongFocus : Qt::NoFocus);
+    setAccessibleDescription(draggable ? qs(choice_text(ChoiceText::CropHint)) : QString());
+    setToolTip(accessibleDescription());
+}
+
+void PicturePreview::mousePressEvent(QMouseEvent* event) {
+    if (!m_draggable || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    m_dragging = true;
+    m_pressedAt = event->position();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void PicturePreview::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging) return QWidget::mouseMoveEvent(event);
+    // Logical pixels to canvas pixels: the picture is drawn at a whole factor of device pixels.
+    const qreal perCanvas = preview_scale(devicePixelRatioF()) / devicePixelRatioF();
+    const QPointF moved = (event->position() - m_pressedAt) / perCanvas;
+    emit dragged(moved.x(), moved.y());
+}
+
+void PicturePreview::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_dragging || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    m_dragging = false;
+    setCursor(m_draggable ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    emit dropped();
+}
+
+void PicturePreview::keyPressEvent(QKeyEvent* event) {
+    double dx = 0, dy = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            dx = kArrowStep;
+            break;
+        case Qt::Key_Right:
+            dx = -kArrowStep;
+            break;
+        case Qt::Key_Up:
+            dy = kArrowStep;
+            break;
+        case Qt::Key_Down:
+            dy = -kArrowStep;
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    if (!m_draggable || m_dragging) return QWidget::keyPressEvent(event);
+    // An arrow shows more of the picture on its side: the picture moves the other way.
+    emit dragged(dx, dy);
+    emit dropped();
 }
 
 }  // namespace orvelo::gui

@@ -28,9 +28,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // Crop: the picture may be dragged with the mouse (or moved with the arrow keys) to choose
+    // the part that shows. Off: presses do nothing.
+    void SetDraggable(bool draggable);
+    bool Draggable() const { return m_draggable; }
+
 signals:
     // A new picture was taken (before it is painted).
     void frameShown();
+    // The picture is being dragged: (dx, dy) canvas pixels since the press.
+    void dragged(double dx, double dy);
+    // The picture was let go (or an arrow key has moved it).
+    void dropped();
 
 public:
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -38,6 +47,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The frame at `scale` device pixels a pixel, made once per frame and density.
@@ -48,6 +61,9 @@ private:
     int m_enlargedScale = 0;  // 0: m_enlarged does not show the current frame
     quint64 m_framesShown = 0;
     int m_scale = 0;  // the factor the size hint was made for
+    bool m_draggable = false;
+    bool m_dragging = false;
+    QPointF m_pressedAt;
 };
 
 }  // namespace orvelo::gui

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         GuiOptions options;
         options.chinese = chinese;
         options.testPage = true;
-        CorveloDlg dlg(options);
+        // The choices as a first start has them, whatever this user chose in the window.
+        CorveloDlg dlg(options, std::make_unique<MemorySettings>());
         PicturePageModel& model = dlg.model();
         // A download running: the controls it must not meet are off.
         model.SetPaneText(kStatusPaneLink, text(Text::DeviceConnected));

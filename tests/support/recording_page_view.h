@@ -21,6 +21,8 @@ struct RecordingPageView : PageView {
     std::string note;
     std::array<bool, static_cast<size_t>(PageControl::kCount)> enabled{};
     std::vector<PictureCanvas> frames;
+    std::vector<PictureChoices> choices;
+    std::vector<PictureCanvas> deviceScreens;
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::deque<bool> answers;
@@ -35,6 +37,8 @@ struct RecordingPageView : PageView {
         enabled.at(static_cast<size_t>(control)) = on;
     }
     void ShowFrame(const PictureCanvas& frame) override { frames.push_back(frame); }
+    void ShowChoices(const PictureChoices& shown) override { choices.push_back(shown); }
+    void ShowDeviceScreen(const PictureCanvas& screen) override { deviceScreens.push_back(screen); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     bool AskYesNo(const std::string& question) override {
         questions.push_back(question);

@@ -1,0 +1,27 @@
+// The texts of the picture choices on the picture page (how the picture is fitted to the
+// screen, "smooth", a GIF fitted to the screen) and of the simulated device's screen beside
+// the page, in both languages; the current language chooses at the moment a text is set.
+#pragma once
+
+#include <string>
+
+#include "picture/picture_fit.h"
+
+namespace orvelo {
+
+enum class ChoiceText {
+    FitLabel,          // before the fit choice
+    FitName,           // the fit choice's accessible name
+    Smooth,            // the "smooth" check box
+    GifFit,            // "fit to screen", on the GIF line
+    CropHint,          // the preview's description in crop mode
+    DeviceScreen,      // the label over the simulated device's screen
+    DeviceScreenName,  // its accessible name
+    kCount
+};
+
+std::string choice_text(ChoiceText id);
+// The fit choice's items, in the order of FitMode.
+std::string fit_mode_text(FitMode mode);
+
+}  // namespace orvelo
