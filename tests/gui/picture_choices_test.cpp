@@ -1,0 +1,178 @@
+// The picture choices in the Qt window, used through its widgets as a user (or assistive
+// technology) does: what "jpg.bin" holds and what the preview shows, the settings across a
+// restart, the GIF line, the crop dragged in the preview, and the device's screen beside the
+// page with a simulated device.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/picture_choices.h"
+#include "app/texts/choice_texts.h"
+#include "gui/picture_preview.h"
+#include "gui/qt_settings.h"
+#include "gui_fixture.h"
+#include "gui_test_support.h"
+#include "platform/process_flags.h"
+
+namespace orvelo::testing {
+namespace {
+
+constexpr const char* kWidePhoto = "jpeg/baseline/iptc_422_exifthumb_640x480.jpg";
+constexpr const char* kLargeGif = "gif/valid/wuffs_harvesters_1165x859.gif";
+constexpr const char* kSmallGif = "gif/valid/giflib_treescap_87a_40x40.gif";
+
+// The window built, not started, over settings in an INI file of the test's own; a restart
+// builds it again over the same file.
+class ChoicesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Build(); }
+    void TearDown() override {
+        m_dlg.reset();
+        g_exitRequested = 0;
+        g_isChinese = 0;
+    }
+    CorveloDlg& Build(bool chinese = false, bool simulateDevice = false) {
+        m_dlg.reset();
+        g_exitRequested = 0;
+        GuiOptions options;
+        options.chinese = chinese;
+        options.simulateDevice = simulateDevice;
+        m_dlg = std::make_unique<CorveloDlg>(
+            options, std::make_unique<gui::QtSettings>(m_config.filePath("orvelo.ini")));
+        m_dlg->show();
+        return *m_dlg;
+    }
+    m_dlg1& Page() { return *m_dlg->picturePage(); }
+    void Open(const char* relative) {
+        ASSERT_TRUE(m_dlg->model().OpenPicture(test::testdata(relative).toStdString()));
+    }
+    std::vector<uint8_t> JpgBin() const { return test::read_bytes(m_folder.file("jpg.bin")); }
+    // What the conversion itself makes of `relative` with the window's choices.
+    std::pair<PictureCanvas, std::vector<uint8_t>> Expected(const char* relative) {
+        const QString out = m_folder.file("expected.bin");
+        PictureState state;
+        EXPECT_TRUE(convert_picture(state, test::testdata(relative).toStdString(),
+                                    out.toStdString(), m_dlg->model().Options())
+                        .ok);
+        stop_gif_picture(state);
+        return {state.snapshot(), test::read_bytes(out)};
+    }
+
+    QTemporaryDir m_config;
+    test::WorkingFolder m_folder;
+    std::unique_ptr<CorveloDlg> m_dlg;
+};
+
+TEST_F(ChoicesWindowTest, ControlsHaveTheirTextsAndNamesInBothLanguages) {
+    const struct {
+        bool chinese;
+        const char* stretch;
+        const char* smooth;
+        const char* fitName;
+    } cases[] = {{false, "stretch", "smooth", "how the picture fits the screen"},
+                 {true, "拉伸", "平滑缩放", "图片如何适配屏幕"}};
+    for (const auto& c : cases) {
+        Build(c.chinese);
+        EXPECT_EQ(Page().FitCombo()->count(), 3);
+        EXPECT_EQ(Page().FitCombo()->itemText(0).toStdString(), c.stretch);
+        EXPECT_EQ(Page().FitCombo()->accessibleName().toStdString(), c.fitName);
+        EXPECT_EQ(Page().SmoothCheck()->text().toStdString(), c.smooth);
+        EXPECT_EQ(Page().GifFitCheck()->text().toStdString(), choice_text(ChoiceText::GifFit));
+        // Nothing about a GIF and no device screen until there is reason for them.
+        EXPECT_FALSE(Page().GifLabel()->isVisible());
+        EXPECT_FALSE(Page().GifFitCheck()->isVisible());
+        EXPECT_FALSE(Page().DeviceScreen()->isVisible());
+    }
+}
+
+// Each choice made in the widgets converts the open picture again: the preview and "jpg.bin"
+// are what the conversion makes with it; and it is there again after a restart.
+TEST_F(ChoicesWindowTest, ChoicesApplyAtOnceAndAreRememberedAcrossARestart) {
+    Open(kWidePhoto);
+    const std::vector<uint8_t> stretched = JpgBin();
+    Page().FitCombo()->setCurrentIndex(static_cast<int>(FitMode::Fit));
+    Page().SmoothCheck()->click();
+    EXPECT_EQ(m_dlg->model().Options().fit, FitMode::Fit);
+    EXPECT_TRUE(m_dlg->model().Options().smooth);
+    const auto [preview, bin] = Expected(kWidePhoto);
+    EXPECT_EQ(Page().Preview()->Frame().pixels, preview.pixels);
+    EXPECT_TRUE(JpgBin() == bin);
+    EXPECT_TRUE(JpgBin() != stretched);
+
+    Build();
+    EXPECT_EQ(Page().FitCombo()->currentIndex(), static_cast<int>(FitMode::Fit));
+    EXPECT_TRUE(Page().SmoothCheck()->isChecked());
+    EXPECT_FALSE(Page().GifFitCheck()->isChecked());
+    EXPECT_EQ(gui::QtSettings(m_config.filePath("orvelo.ini")).Read(kSettingFit), "fit");
+}
+
+// The GIF line and its "fit to screen" show for a GIF larger than the screen only.
+TEST_F(ChoicesWindowTest, GifLineShowsForAGifLargerThanTheScreenOnly) {
+    Open(kLargeGif);
+    EXPECT_TRUE(Page().GifLabel()->isVisible());
+    EXPECT_TRUE(Page().GifFitCheck()->isVisible());
+    EXPECT_EQ(Page().GifLabel()->text().toStdString(),
+              "this GIF is 1165 × 859: the device shows its top-left 160 × 128");
+    Page().GifFitCheck()->click();
+    EXPECT_TRUE(m_dlg->model().Options().gifFit);
+    EXPECT_TRUE(JpgBin() == Expected(kLargeGif).second);
+    Open(kSmallGif);
+    EXPECT_FALSE(Page().GifLabel()->isVisible());
+    EXPECT_FALSE(Page().GifFitCheck()->isVisible());
+    m_dlg->model().StopAnimation();
+}
+
+// In crop mode the picture is dragged with the mouse: the crop's centre moves against the hand
+// and "jpg.bin" holds the new crop once the button is let go. The arrow keys move it too.
+TEST_F(ChoicesWindowTest, DraggingThePictureMovesTheCrop) {
+    Open(kWidePhoto);
+    gui::PicturePreview* preview = Page().Preview();
+    EXPECT_FALSE(preview->Draggable());
+    Page().FitCombo()->setCurrentIndex(static_cast<int>(FitMode::Crop));
+    ASSERT_TRUE(preview->Draggable());
+    EXPECT_EQ(preview->accessibleDescription().toStdString(), choice_text(ChoiceText::CropHint));
+    const std::vector<uint8_t> centred = JpgBin();
+    QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(80, 64));
+    QTest::mouseMove(preview, QPoint(84, 64));
+    ASSERT_TRUE(m_dlg->model().CropDragging());
+    // 640 x 480 cropped to the screen's shape shows 600 x 480: 3.75 picture pixels a canvas
+    // pixel, at one canvas pixel a logical pixel here.
+    ASSERT_TRUE(m_dlg->model().Options().cropAt);
+    EXPECT_NEAR((*m_dlg->model().Options().cropAt)[0], 320 - 4 * 3.75, 1e-6);
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, QPoint(84, 64));
+    EXPECT_FALSE(m_dlg->model().CropDragging());
+    EXPECT_TRUE(JpgBin() == Expected(kWidePhoto).second);
+    EXPECT_TRUE(JpgBin() != centred);
+    EXPECT_EQ(Page().Preview()->Frame().pixels, Expected(kWidePhoto).first.pixels);
+
+    preview->setFocus();
+    QTest::keyClick(preview, Qt::Key_Right);
+    EXPECT_NEAR((*m_dlg->model().Options().cropAt)[0], 320 - 4 * 3.75 + 8 * 3.75, 1e-6);
+    EXPECT_TRUE(JpgBin() == Expected(kWidePhoto).second);
+}
+
+// With a simulated device its screen stands beside the page, labelled, and shows what the
+// device's screen shows.
+TEST_F(ChoicesWindowTest, DeviceScreenBesideThePageWithASimulatedDevice) {
+    for (bool chinese : {false, true}) {
+        Build(chinese, true);
+        EXPECT_TRUE(Page().DeviceScreen()->isVisible());
+        EXPECT_TRUE(Page().DeviceLabel()->isVisible());
+        EXPECT_EQ(Page().DeviceLabel()->text().toStdString(), chinese ? "设备" : "device");
+        EXPECT_EQ(Page().DeviceScreen()->accessibleName().toStdString(),
+                  choice_text(ChoiceText::DeviceScreenName));
+    }
+    PictureCanvas screen;
+    screen.pixels.fill(0x336699);
+    std::thread device([&] { m_dlg->model().OnDeviceScreen(screen); });
+    device.join();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Page().DeviceScreen()->Frame().pixels == screen.pixels; }, 5000));
+}
+
+}  // namespace
+}  // namespace orvelo::testing
