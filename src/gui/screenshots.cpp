@@ -1,7 +1,11 @@
 // Renders every window and dialog of orvelo to PNG files for review, in both languages:
-//   orvelo-screenshots [folder [picture]]   (default: screenshots/; with a JPEG or GIF, the
-//                                            picture page is shown once more holding it)
+//   orvelo-screenshots [folder [picture [gif]]]
+// (default: screenshots/). With a JPEG or GIF, the picture page is shown once more holding it,
+// then cropped and smoothed beside the simulated device's screen; with a GIF larger than the
+// screen as well, the page holding it with its line and "fit to screen".
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/settings.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "gui/about_dlg.h"
@@ -61,6 +66,41 @@ void in_scratch_folder(const std::function<void(const QTemporaryDir&)>& fn) {
     QDir::setCurrent(previous);
 }
 
+// The picture choices: `picture` cropped and smoothed on the page of a window with a simulated
+// device, whose screen beside it shows the same picture (as after a download); then `gif`, a
+// GIF larger than the screen, with its line.
+bool save_choices(orvelo::GuiOptions options, const QString& folder, const QString& lang,
+                  const char* picture, const char* gif) {
+    using namespace orvelo;
+    bool ok = true;
+    options.simulateDevice = true;
+    CorveloDlg dlg(options, std::make_unique<MemorySettings>());
+    PicturePageModel& model = dlg.model();
+    in_scratch_folder([&](const QTemporaryDir&) {
+        dlg.picturePage()->FitCombo()->setCurrentIndex(static_cast<int>(FitMode::Crop));
+        dlg.picturePage()->SmoothCheck()->setChecked(true);
+        if (model.OpenPicture(QFile::encodeName(QString::fromLocal8Bit(picture)).toStdString())) {
+            QThread::msleep(150);
+            QApplication::processEvents();
+            model.OnDeviceScreen(model.CanvasSnapshot());
+            QApplication::processEvents();
+            ok &= save(dlg, folder, "picture-choices-device-" + lang);
+        }
+        model.StopAnimation();
+        if (gif != nullptr &&
+            model.OpenPicture(QFile::encodeName(QString::fromLocal8Bit(gif)).toStdString())) {
+            QThread::msleep(150);
+            QApplication::processEvents();
+            ok &= save(dlg, folder, "picture-gif-line-" + lang);
+        }
+        model.StopAnimation();
+    });
+    dlg.ShutDown();
+    // Its shutdown raised the process's exit flag; the window the caller goes on with runs on.
+    g_exitRequested = 0;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +146,7 @@ int main(int argc, char** argv) {
                 }
                 model.StopAnimation();
             });
+            ok &= save_choices(options, folder, lang, argv[2], argc > 3 ? argv[3] : nullptr);
         }
         // A refused picture at the smallest size the window takes: a GIF named .jpg, whose
         // reason is longer than a pane; the line under the preview gives it whole.

@@ -9,6 +9,7 @@
 #include "platform/trace.h"
 #include "win32/about_dlg.h"
 #include "win32/dpi.h"
+#include "win32/registry_settings.h"
 #include "win32/resource.h"
 
 namespace orvelo::win32 {
@@ -33,7 +34,11 @@ SIZE window_size(HWND window) {
 
 }  // namespace
 
-CorveloDlg::CorveloDlg(const WindowOptions& options) : m_options(options) {
+CorveloDlg::CorveloDlg(const WindowOptions& options)
+    : CorveloDlg(options, std::make_unique<RegistrySettings>()) {}
+
+CorveloDlg::CorveloDlg(const WindowOptions& options, std::unique_ptr<Settings> settings)
+    : m_options(options), m_settings(std::move(settings)) {
     g_isChinese = options.chinese ? 1 : 0;
     m_hub = std::make_unique<CorveloHub>(m_model);
     m_model.m_hMainWnd = m_hub->MainWindow();
@@ -436,6 +441,9 @@ void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
         case PageControl::SendFirmware:
             m_firmwareDlg.SetSendEnabled(enabled);
             break;
+        case PageControl::Choices:
+            m_picturePage.SetChoicesEnabled(enabled);
+            break;
         case PageControl::kCount:
             break;
     }
@@ -443,6 +451,14 @@ void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
 
 void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
     m_picturePage.SetFrame(frame);
+}
+
+void CorveloDlg::ShowChoices(const PictureChoices& choices) {
+    m_picturePage.ShowChoices(choices);
+}
+
+void CorveloDlg::ShowDeviceScreen(const PictureCanvas& screen) {
+    m_picturePage.SetDeviceScreen(screen);
 }
 
 void CorveloDlg::ShowMessage(const std::string& textUtf8) {

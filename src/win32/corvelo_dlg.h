@@ -29,7 +29,10 @@ constexpr UINT WM_APP_TERMINATE = WM_APP + 10;
 
 class CorveloDlg : public PageView {
 public:
+    // The picture choices are kept in the registry (HKCU\Software\orvelo).
     explicit CorveloDlg(const WindowOptions& options);
+    // The picture choices are kept in `settings` (tests).
+    CorveloDlg(const WindowOptions& options, std::unique_ptr<Settings> settings);
     ~CorveloDlg() override;
     CorveloDlg(const CorveloDlg&) = delete;
     CorveloDlg& operator=(const CorveloDlg&) = delete;
@@ -61,6 +64,8 @@ public:
     void SetNote(const std::string& text) override;
     void SetEnabled(PageControl control, bool enabled) override;
     void ShowFrame(const PictureCanvas& frame) override;
+    void ShowChoices(const PictureChoices& choices) override;
+    void ShowDeviceScreen(const PictureCanvas& screen) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question) override;
     void OfferDeviceAccessFix(const std::string& path, const std::string& reason) override;
@@ -120,10 +125,12 @@ private:
     std::deque<std::function<void()>> m_later;
     bool m_laterPosted = false;
 
+    // Where the model keeps the picture choices; before the model, which reads them at once.
+    std::unique_ptr<Settings> m_settings;
     // The model before the hub: the hub reports to it from its first record to its last.
-    PicturePageModel m_model{*this};
+    PicturePageModel m_model{*this, m_settings.get()};
     std::unique_ptr<CorveloHub> m_hub;
-    m_dlg1 m_picturePage{m_model};
+    m_dlg1 m_picturePage{m_model, m_options.simulateDevice};
     m_dlg2 m_iconPage;
     CommPort_dlg m_firmwareDlg;
 };

@@ -1,5 +1,10 @@
 #include "win32/picture_page.h"
 
+#include <algorithm>
+
+#include <windowsx.h>
+
+#include "app/texts/choice_texts.h"
 #include "app/texts/page_texts.h"
 #include "platform/trace.h"
 #include "win32/dpi.h"
@@ -13,6 +18,10 @@ namespace {
 
 // Between the preview and its frame, and between the preview and the line under it.
 constexpr int kGap = 4;
+// The button column: moved right to make room for the device's screen.
+constexpr int kButtonColumn[] = {IDC_OPEN_PICTURE, IDC_SEND_PICTURE,    IDC_SYNC_TIME,
+                                 IDC_FORMAT,       IDC_PICTURE_OR_TIME, IDC_BUTTON6};
+constexpr int kChoiceControls[] = {IDC_FIT_LABEL, IDC_FIT_MODE, IDC_SMOOTH, IDC_GIF_FIT};
 
 // The area of `child` in the client coordinates of `parent`.
 RECT child_rect(HWND parent, HWND child) {
@@ -22,9 +31,22 @@ RECT child_rect(HWND parent, HWND child) {
     return r;
 }
 
+// The size of a child window.
+SIZE child_size(HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// Moves `child` to (x, y), keeping its size.
+void move_to(HWND child, int x, int y) {
+    SetWindowPos(child, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
-m_dlg1::m_dlg1(PicturePageModel& model) : m_model(model), m_fileChooser(&system_file_chooser()) {}
+m_dlg1::m_dlg1(PicturePageModel& model, bool deviceScreen)
+    : m_model(model), m_fileChooser(&system_file_chooser()), m_showDevice(deviceScreen) {}
 
 m_dlg1::~m_dlg1() {
     if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
@@ -56,6 +78,21 @@ INT_PTR CALLBACK m_dlg1::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         case WM_DPICHANGED_AFTERPARENT:
             self->Arrange(window_dpi(hwnd));
             return TRUE;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            return self->OnMouse(message, lParam) ? TRUE : FALSE;
+        case WM_SETCURSOR: {
+            POINT at{};
+            GetCursorPos(&at);
+            ScreenToClient(hwnd, &at);
+            if (!self->m_cropDrag || !PtInRect(&self->m_preview, at)) return FALSE;
+            // The picture can be taken and moved.
+            SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+            SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
         default:
             return FALSE;
     }
@@ -74,23 +111,165 @@ void m_dlg1::OnInitDialog() {
     set_item_text(m_hwnd, IDC_SYNC_TIME, page_text(PageText::SyncTime));
     set_item_text(m_hwnd, IDC_PICTURE_OR_TIME, page_text(PageText::PictureOrTime));
     set_item_text(m_hwnd, IDC_FORMAT, page_text(PageText::Format));
+    set_item_text(m_hwnd, IDC_FIT_LABEL, choice_text(ChoiceText::FitLabel));
+    HWND fit = GetDlgItem(m_hwnd, IDC_FIT_MODE);
+    SendMessageW(fit, CB_RESETCONTENT, 0, 0);
+    for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
+        SendMessageW(fit, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(widen(fit_mode_text(mode)).c_str()));
+    set_item_text(m_hwnd, IDC_SMOOTH, choice_text(ChoiceText::Smooth));
+    set_item_text(m_hwnd, IDC_GIF_FIT, choice_text(ChoiceText::GifFit));
+    set_item_text(m_hwnd, IDC_DEVICE_LABEL, choice_text(ChoiceText::DeviceScreen));
     use_tab_background(m_hwnd);
+    if (m_showDevice) {
+        // Room for the device's screen between the preview and the buttons: as wide as the
+        // preview at this density, and a gap on each side.
+        const int dpi = window_dpi(m_hwnd);
+        Widen(kCanvasWidth * whole_factor(dpi) + scale(4 * kGap, dpi));
+        ShowWindow(GetDlgItem(m_hwnd, IDC_DEVICE_LABEL), SW_SHOW);
+    }
+    ShowChoices(m_model.Choices());
     Arrange(window_dpi(m_hwnd));
 }
 
+void m_dlg1::Widen(int dx) {
+    for (int id : kButtonColumn) {
+        const RECT r = child_rect(m_hwnd, GetDlgItem(m_hwnd, id));
+        move_to(GetDlgItem(m_hwnd, id), r.left + dx, r.top);
+    }
+    const SIZE page = child_size(m_hwnd);
+    SetWindowPos(m_hwnd, nullptr, 0, 0, page.cx + dx, page.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void m_dlg1::Arrange(int dpi) {
-    // The preview stays left of the button column and above the page's bottom edge, with
-    // room under it for a line or two of the note.
+    // The preview (and the device's screen beside it) stays left of the button column and
+    // above the page's bottom edge, with room under it for the choices, the GIF line and a
+    // line or two of the note.
     RECT client{};
     GetClientRect(m_hwnd, &client);
     const RECT buttons = child_rect(m_hwnd, GetDlgItem(m_hwnd, IDC_OPEN_PICTURE));
     const int gap = scale(kGap, dpi);
-    RECT room{0, 0, buttons.left - 2 * gap, client.bottom - scale(40, dpi)};
+    const int besides = m_showDevice ? kCanvasWidth * whole_factor(dpi) + 4 * gap : 0;
+    RECT room{0, 0, buttons.left - 2 * gap - besides, client.bottom - scale(120, dpi)};
     m_preview = preview_rect(dpi, room);
-    MoveWindow(GetDlgItem(m_hwnd, IDC_PICTURE_NOTE), m_preview.left, m_preview.bottom + 2 * gap,
-               buttons.left - 2 * gap - m_preview.left,
-               client.bottom - gap - (m_preview.bottom + 2 * gap), TRUE);
+    m_deviceRect = RECT{};
+    if (m_showDevice) {
+        const int left = m_preview.right + 4 * gap;
+        m_deviceRect =
+            RECT{left, m_preview.top, left + m_preview.right - m_preview.left, m_preview.bottom};
+        HWND label = GetDlgItem(m_hwnd, IDC_DEVICE_LABEL);
+        const SIZE size = child_size(label);
+        MoveWindow(label, left, m_preview.top - size.cy - 2 * gap, m_deviceRect.right - left,
+                   size.cy, TRUE);
+    }
+    // The choices in a row under the preview, each centred on the fit choice's height.
+    HWND fitLabel = GetDlgItem(m_hwnd, IDC_FIT_LABEL);
+    HWND fit = GetDlgItem(m_hwnd, IDC_FIT_MODE);
+    HWND smooth = GetDlgItem(m_hwnd, IDC_SMOOTH);
+    const SIZE fitSize = child_size(fit);
+    const SIZE labelSize = child_size(fitLabel);
+    const SIZE smoothSize = child_size(smooth);
+    const int row = m_preview.bottom + 3 * gap;
+    move_to(fitLabel, m_preview.left, row + (fitSize.cy - labelSize.cy) / 2);
+    move_to(fit, m_preview.left + labelSize.cx + gap, row);
+    move_to(smooth, m_preview.left + labelSize.cx + fitSize.cx + 4 * gap,
+            row + (fitSize.cy - smoothSize.cy) / 2);
+    int next = row + fitSize.cy + 2 * gap;
+    const int lineWidth = buttons.left - 2 * gap - m_preview.left;
+    if (m_gifLine) {
+        // The line beside its "fit to screen", which stands in the button column.
+        HWND line = GetDlgItem(m_hwnd, IDC_GIF_LINE);
+        const int height = child_size(line).cy;
+        MoveWindow(line, m_preview.left, next, lineWidth, height, TRUE);
+        move_to(GetDlgItem(m_hwnd, IDC_GIF_FIT), buttons.left, next);
+        next += height + gap;
+    }
+    MoveWindow(GetDlgItem(m_hwnd, IDC_PICTURE_NOTE), m_preview.left, next, lineWidth,
+               std::max<int>(client.bottom - gap - next, 0), TRUE);
     InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+void m_dlg1::ShowChoices(const PictureChoices& choices) {
+    SendDlgItemMessageW(m_hwnd, IDC_FIT_MODE, CB_SETCURSEL, static_cast<WPARAM>(choices.fit), 0);
+    CheckDlgButton(m_hwnd, IDC_SMOOTH, choices.smooth ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(m_hwnd, IDC_GIF_FIT, choices.gifFit ? BST_CHECKED : BST_UNCHECKED);
+    set_item_text(m_hwnd, IDC_GIF_LINE, choices.gifLine);
+    const bool gifLine = !choices.gifLine.empty();
+    ShowWindow(GetDlgItem(m_hwnd, IDC_GIF_LINE), gifLine ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetDlgItem(m_hwnd, IDC_GIF_FIT), gifLine ? SW_SHOW : SW_HIDE);
+    m_cropDrag = choices.cropDrag;
+    if (gifLine != m_gifLine) {
+        m_gifLine = gifLine;
+        Arrange(window_dpi(m_hwnd));
+    }
+}
+
+void m_dlg1::SetChoicesEnabled(bool enabled) {
+    for (int id : kChoiceControls) EnableWindow(GetDlgItem(m_hwnd, id), enabled ? TRUE : FALSE);
+}
+
+void m_dlg1::SetDeviceScreen(const PictureCanvas& screen) {
+    m_deviceScreen = screen;
+    if (m_hwnd == nullptr || !m_showDevice) return;
+    HDC dc = GetDC(m_hwnd);
+    draw_preview(dc, m_deviceScreen, m_deviceRect);
+    ReleaseDC(m_hwnd, dc);
+}
+
+void m_dlg1::OnChoice(int id, int code) {
+    switch (id) {
+        case IDC_FIT_MODE:
+            if (code == CBN_SELCHANGE) {
+                const auto index =
+                    static_cast<int>(SendDlgItemMessageW(m_hwnd, IDC_FIT_MODE, CB_GETCURSEL, 0, 0));
+                if (index >= 0) m_model.ChooseFit(static_cast<FitMode>(index));
+            }
+            break;
+        case IDC_SMOOTH:
+            if (code == BN_CLICKED)
+                m_model.ChooseSmooth(IsDlgButtonChecked(m_hwnd, IDC_SMOOTH) == BST_CHECKED);
+            break;
+        case IDC_GIF_FIT:
+            if (code == BN_CLICKED)
+                m_model.ChooseGifFit(IsDlgButtonChecked(m_hwnd, IDC_GIF_FIT) == BST_CHECKED);
+            break;
+        default:
+            break;
+    }
+}
+
+bool m_dlg1::OnMouse(UINT message, LPARAM lParam) {
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            if (!m_cropDrag || !PtInRect(&m_preview, at)) return false;
+            m_dragging = true;
+            m_pressedAt = at;
+            SetCapture(m_hwnd);
+            return true;
+        case WM_MOUSEMOVE: {
+            if (!m_dragging) return false;
+            // Page pixels to canvas pixels: the preview is drawn at a whole factor.
+            const double factor =
+                static_cast<double>(m_preview.right - m_preview.left) / kCanvasWidth;
+            m_model.DragCrop((at.x - m_pressedAt.x) / factor, (at.y - m_pressedAt.y) / factor);
+            return true;
+        }
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (!m_dragging) return false;
+            m_dragging = false;
+            if (message == WM_LBUTTONUP) ReleaseCapture();
+            {
+                HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                m_model.DropCrop();
+                SetCursor(previous);
+            }
+            return true;
+        default:
+            return false;
+    }
 }
 
 void m_dlg1::OnCommand(int id, int code) {
@@ -109,6 +288,11 @@ void m_dlg1::OnCommand(int id, int code) {
             break;
         case IDC_PICTURE_OR_TIME:
             if (code == BN_CLICKED) m_model.PictureOrTime();
+            break;
+        case IDC_FIT_MODE:
+        case IDC_SMOOTH:
+        case IDC_GIF_FIT:
+            OnChoice(id, code);
             break;
         case IDC_PICTURE_KIND:
             // A text typed into the box's edit field leaves no item chosen.
@@ -133,6 +317,12 @@ void m_dlg1::OnPaint() {
                m_preview.bottom + gap};
     FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
     draw_preview(dc, m_canvas, m_preview);
+    if (m_showDevice) {
+        RECT device{m_deviceRect.left - gap, m_deviceRect.top - gap, m_deviceRect.right + gap,
+                    m_deviceRect.bottom + gap};
+        FrameRect(dc, &device, GetSysColorBrush(COLOR_BTNSHADOW));
+        draw_preview(dc, m_deviceScreen, m_deviceRect);
+    }
     EndPaint(m_hwnd, &ps);
 }
 

@@ -13,7 +13,8 @@ namespace orvelo::win32 {
 
 class m_dlg1 {
 public:
-    explicit m_dlg1(PicturePageModel& model);
+    // `deviceScreen`: the simulated device's screen is shown beside the preview.
+    explicit m_dlg1(PicturePageModel& model, bool deviceScreen = false);
     ~m_dlg1();
     m_dlg1(const m_dlg1&) = delete;
     m_dlg1& operator=(const m_dlg1&) = delete;
@@ -25,10 +26,17 @@ public:
     void SetFrame(const PictureCanvas& frame);
     void SetNote(const std::string& textUtf8);
     void SetButtonEnabled(int id, bool enabled);
-    // Places the preview and the line under it for the page's density.
+    // The picture choices as the model says.
+    void ShowChoices(const PictureChoices& choices);
+    void SetChoicesEnabled(bool enabled);
+    void SetDeviceScreen(const PictureCanvas& screen);
+    // Places the preview, the device's screen and the lines under them for the page's density.
     void Arrange(int dpi);
-    // Where the preview is drawn, in the page's client coordinates.
+    // Where the preview and the device's screen are drawn, in the page's client coordinates
+    // (the device's screen empty when there is none).
     const RECT& PreviewRect() const { return m_preview; }
+    const RECT& DeviceScreenRect() const { return m_deviceRect; }
+    const PictureCanvas& DeviceScreen() const { return m_deviceScreen; }
 
     // A picture chosen or dropped: handed to the model with the busy cursor shown meanwhile.
     void OpenPicture(const std::string& pathUtf8);
@@ -40,12 +48,24 @@ private:
     void OnCommand(int id, int code);
     void OnPaint();
     void OnOpenPicture();
+    void OnChoice(int id, int code);
+    // The mouse on the page: a press on the preview in crop mode drags the picture.
+    bool OnMouse(UINT message, LPARAM lParam);
+    // Moves the button column right by `dx` and widens the page with it.
+    void Widen(int dx);
 
     PicturePageModel& m_model;
     FileChooser* m_fileChooser;
     HWND m_hwnd = nullptr;
     RECT m_preview{};
     PictureCanvas m_canvas;
+    bool m_showDevice;
+    RECT m_deviceRect{};
+    PictureCanvas m_deviceScreen;
+    bool m_gifLine = false;
+    bool m_cropDrag = false;
+    bool m_dragging = false;
+    POINT m_pressedAt{};
 };
 
 }  // namespace orvelo::win32

@@ -41,6 +41,15 @@
 #define IDC_BUTTON6 1008
 // The line under the preview: why the last picture was not used.
 #define IDC_PICTURE_NOTE 1009
+// The picture choices under the preview: the fit choice with its label, "smooth", the line
+// about a GIF larger than the screen with its "fit to screen"; and the label over the
+// simulated device's screen.
+#define IDC_FIT_LABEL 1010
+#define IDC_FIT_MODE 1011
+#define IDC_SMOOTH 1012
+#define IDC_GIF_LINE 1013
+#define IDC_GIF_FIT 1014
+#define IDC_DEVICE_LABEL 1015
 
 // Test page 131: buttons 1003 to 1017.
 #define IDC_TEST_FIRST 1003
