@@ -38,6 +38,19 @@ SIZE child_size(HWND child) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+// The width of a control's text in its own font.
+int text_width(HWND control) {
+    const std::wstring text = widen(window_text(control));
+    HDC dc = GetDC(control);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
 // Moves `child` to (x, y), keeping its size.
 void move_to(HWND child, int x, int y) {
     SetWindowPos(child, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -168,10 +181,12 @@ void m_dlg1::Arrange(int dpi) {
     HWND fit = GetDlgItem(m_hwnd, IDC_FIT_MODE);
     HWND smooth = GetDlgItem(m_hwnd, IDC_SMOOTH);
     const SIZE fitSize = child_size(fit);
-    const SIZE labelSize = child_size(fitLabel);
+    // The label as wide as its text, so that it stands by the choice it names.
+    const SIZE labelSize{text_width(fitLabel) + gap, child_size(fitLabel).cy};
     const SIZE smoothSize = child_size(smooth);
     const int row = m_preview.bottom + 3 * gap;
-    move_to(fitLabel, m_preview.left, row + (fitSize.cy - labelSize.cy) / 2);
+    MoveWindow(fitLabel, m_preview.left, row + (fitSize.cy - labelSize.cy) / 2, labelSize.cx,
+               labelSize.cy, TRUE);
     move_to(fit, m_preview.left + labelSize.cx + gap, row);
     move_to(smooth, m_preview.left + labelSize.cx + fitSize.cx + 4 * gap,
             row + (fitSize.cy - smoothSize.cy) / 2);

@@ -186,6 +186,27 @@ void expect_nothing_clipped(CorveloDlg& dlg) {
     RECT buttons = screen_rect(GetDlgItem(dlg.picturePage().hwnd(), IDC_OPEN_PICTURE));
     MapWindowPoints(nullptr, dlg.picturePage().hwnd(), reinterpret_cast<POINT*>(&buttons), 2);
     EXPECT_LT(preview.right, buttons.left);
+    // Nothing lies over the preview or the device's screen, and the controls placed by the code
+    // (the choices, the lines under them, the device's label) lie over no other control. (The
+    // design's own template lets "Button6" touch "sync time".)
+    HWND page = dlg.picturePage().hwnd();
+    std::vector<std::pair<int, RECT>> taken{{0, preview}};
+    if (!IsRectEmpty(&dlg.picturePage().DeviceScreenRect()))
+        taken.emplace_back(-1, dlg.picturePage().DeviceScreenRect());
+    auto placed = [](int id) { return id >= IDC_PICTURE_NOTE && id <= IDC_DEVICE_LABEL; };
+    for (HWND child = GetWindow(page, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r = screen_rect(child);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+        const int id = GetDlgCtrlID(child);
+        for (const auto& [other, area] : taken) {
+            if (other > 0 && !placed(id) && !placed(other)) continue;
+            RECT both{};
+            EXPECT_FALSE(IntersectRect(&both, &r, &area)) << "control " << id << " over " << other;
+        }
+        taken.emplace_back(id, r);
+    }
     // The window fits the screen.
     const RECT outer = screen_rect(dlg.hwnd());
     EXPECT_LE(outer.right - outer.left, GetSystemMetrics(SM_CXSCREEN));
@@ -193,12 +214,20 @@ void expect_nothing_clipped(CorveloDlg& dlg) {
 }
 
 TEST_F(WindowTest, NothingIsClippedAtThisDensity) {
-    for (bool chinese : {false, true}) {
+    for (int i = 0; i < 4; ++i) {
+        const bool chinese = i % 2 == 1;
+        const bool simulated = i >= 2;
         SCOPED_TRACE(chinese ? "Chinese" : "English");
+        SCOPED_TRACE(simulated ? "with the device's screen" : "");
         WindowOptions options;
         options.chinese = chinese;
         options.testPage = true;
+        options.simulateDevice = simulated;
         OpenWindow(options, false);
+        // The GIF line shown too, at its longest.
+        EXPECT_TRUE(m_dlg->model().OpenPicture(
+            test::testdata_path("gif/valid/wuffs_harvesters_1165x859.gif")));
+        m_dlg->model().StopAnimation();
         expect_nothing_clipped(*m_dlg);
         // Moved to a monitor of a density (here the same one): laid out again, still whole.
         const int dpi = window_dpi(m_dlg->hwnd());
@@ -275,6 +304,25 @@ TEST_F(WindowTest, Screenshots) {
         SendMessageW(m_dlg->hwnd(), WM_NOTIFY, IDC_TAB, reinterpret_cast<LPARAM>(&change));
         PumpFor(milliseconds(300));
         save(m_dlg->hwnd(), "orvelo-test-page");
+
+        // The picture choices: a photo cropped and smoothed beside the simulated device's
+        // screen showing it, then a GIF larger than the screen with its line.
+        WindowOptions simulated = options;
+        simulated.simulateDevice = true;
+        OpenWindow(simulated, false);
+        SetWindowPos(m_dlg->hwnd(), HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE);
+        choose(Page(), IDC_FIT_MODE, static_cast<int>(FitMode::Crop));
+        click(Page(), IDC_SMOOTH);
+        ASSERT_TRUE(m_dlg->model().OpenPicture(
+            test::testdata_path("jpeg/baseline/large/flower_2268x1512_444.jpg")));
+        m_dlg->model().OnDeviceScreen(m_dlg->model().CanvasSnapshot());
+        PumpFor(milliseconds(300));
+        save(m_dlg->hwnd(), "orvelo-choices-device");
+        ASSERT_TRUE(m_dlg->model().OpenPicture(
+            test::testdata_path("gif/valid/wuffs_harvesters_1165x859.gif")));
+        PumpFor(milliseconds(300));
+        save(m_dlg->hwnd(), "orvelo-gif-line");
+        m_dlg->model().StopAnimation();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/texts/status_texts.h"
+#include "win32/registry_settings.h"
 
 namespace orvelo::win32::testing {
 
@@ -118,6 +119,8 @@ void WindowTest::SetUp() {
     use_virtual_hid_backend();
     m_dispatcher = std::make_unique<Win32UiDispatcher>();
     m_folder = std::make_unique<test::TempDir>("win32");
+    // Every test starts from the choices of a first start.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kTestSettingsKey);
     m_oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(m_folder->folder());
 }
@@ -131,13 +134,15 @@ void WindowTest::TearDown() {
     g_isChinese = 0;
     std::filesystem::current_path(m_oldCwd);
     m_folder.reset();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kTestSettingsKey);
 }
 
 CorveloDlg& WindowTest::OpenWindow(WindowOptions options, bool plugDevice, sim::SimOptions device) {
     CloseWindow();
     g_exitRequested = 0;
     if (plugDevice) m_device = sim::attach_simulated_device(device);
-    m_dlg = std::make_unique<CorveloDlg>(options);
+    m_dlg =
+        std::make_unique<CorveloDlg>(options, std::make_unique<RegistrySettings>(kTestSettingsKey));
     EXPECT_TRUE(m_dlg->Create());
     m_dlg->picturePage().SetFileChooser(&m_chooser);
     m_dlg->firmwareDlg().SetFileChooser(&m_chooser);

@@ -77,6 +77,10 @@ private:
 // An answer for NextDialog: presses the box's button `id` (IDYES, IDNO, IDOK, IDCANCEL).
 std::function<void(HWND)> answer(int id);
 
+// Where the windows of the tests keep their settings: never the user's key, and emptied before
+// and after each test; a window opened again within a test finds what the last one kept.
+inline constexpr const wchar_t* kTestSettingsKey = L"Software\\orvelo-tests\\window";
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
