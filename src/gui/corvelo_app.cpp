@@ -92,6 +92,7 @@ int CorveloApp::InitInstance() {
         QObject::connect(&dlg, &CorveloDlg::shutDownFinished, &dlg,
                          [] { QCoreApplication::exit(0); });
         if (m_options.quitOnFirstPaint) new FirstPaintProbe(dlg);
+        if (simulator) dlg.WatchDeviceScreen(*simulator);
         dlg.StartAfterFirstPaint(
             HubOptions{.enableHid = true, .watchDevices = !m_options.simulateDevice});
         dlg.show();

@@ -20,6 +20,7 @@
 #include "gui/picture_page.h"
 #include "gui/port_firmware_dialog.h"
 #include "gui/test_page.h"
+#include "sim/device_model.h"
 
 class QLabel;
 class QProgressBar;
@@ -60,6 +61,10 @@ public:
     // without asking: for Ctrl+C in the terminal and SIGTERM.
     void RequestClose();
     bool IsShutDown() const { return m_shutDown; }
+
+    // Shows `device`'s screen beside the page as it changes (the simulated device): its
+    // listener until the window shuts down. Call once, on the UI thread.
+    void WatchDeviceScreen(sim::DeviceModel& device);
 
     // PageView: called on the GUI thread (RunLater from any thread).
     void SetPaneText(int pane, const std::string& text) override;
@@ -125,6 +130,7 @@ private:
     // handover is then visible to the thread checker, which does not see into Qt.
     std::mutex m_laterMutex;
     std::vector<std::function<void()>> m_later;
+    sim::DeviceModel* m_watchedDevice = nullptr;
     // Where the model keeps the picture choices; before the model, which reads them at once.
     std::unique_ptr<Settings> m_settings;
     // The model before the hub: the hub reports to it from its first record to its last.

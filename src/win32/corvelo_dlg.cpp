@@ -390,6 +390,8 @@ void CorveloDlg::ShutDown() {
     m_shutDown = true;
     g_exitRequested = 1;
     if (m_hwnd != nullptr) ShowWindow(m_hwnd, SW_HIDE);
+    // The device's threads report to the model no more once this returns.
+    if (m_watchedDevice != nullptr) m_watchedDevice->SetScreenListener({});
     m_model.StopAnimation();
     // Stops the worker and the HID link and joins them, serving their last records meanwhile.
     if (m_started) m_hub->Stop();
@@ -451,6 +453,15 @@ void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
 
 void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
     m_picturePage.SetFrame(frame);
+}
+
+void CorveloDlg::WatchDeviceScreen(sim::DeviceModel& device) {
+    if (m_shutDown || m_watchedDevice != nullptr) return;
+    m_watchedDevice = &device;
+    device.SetScreenListener(
+        [this](const PictureCanvas& screen) { m_model.OnDeviceScreen(screen); });
+    // What it shows already (a picture stored before the window came up).
+    m_model.OnDeviceScreen(device.Screen());
 }
 
 void CorveloDlg::ShowChoices(const PictureChoices& choices) {

@@ -15,6 +15,7 @@
 #include "app/corvelo_hub.h"
 #include "app/page_view.h"
 #include "app/picture_page_model.h"
+#include "sim/device_model.h"
 #include "win32/firmware_dialog.h"
 #include "win32/picture_page.h"
 #include "win32/test_page.h"
@@ -57,6 +58,10 @@ public:
     void RequestClose();
     // For the message loop: keyboard navigation of the window and its pages.
     bool PreTranslateMessage(MSG& msg);
+
+    // Shows `device`'s screen beside the page as it changes (the simulated device): its
+    // listener until the window shuts down. Call once, on the UI thread.
+    void WatchDeviceScreen(sim::DeviceModel& device);
 
     // PageView: called on the UI thread (RunLater from any thread).
     void SetPaneText(int pane, const std::string& text) override;
@@ -125,6 +130,7 @@ private:
     std::deque<std::function<void()>> m_later;
     bool m_laterPosted = false;
 
+    sim::DeviceModel* m_watchedDevice = nullptr;
     // Where the model keeps the picture choices; before the model, which reads them at once.
     std::unique_ptr<Settings> m_settings;
     // The model before the hub: the hub reports to it from its first record to its last.

@@ -38,6 +38,7 @@ int run_window(const WindowOptions& options) {
             return 1;
         }
         ConsoleCloseRequest console(dlg->hwnd());
+        if (simulator) dlg->WatchDeviceScreen(*simulator);
         // The end of the program's loop, and of any message box or dialog open above it.
         dlg->OnShutDownFinished([] { PostQuitMessage(0); });
         dlg->Show();

@@ -176,3 +176,35 @@ TEST_F(ChoicesWindowTest, DeviceScreenBesideThePageWithASimulatedDevice) {
 
 }  // namespace
 }  // namespace orvelo::testing
+
+namespace orvelo::testing {
+namespace {
+
+// End to end with --simulate-device: a picture converted with a choice, sent to the simulated
+// device, and the device's screen beside the page shows what arrived: the screen the device
+// itself reports, close to the preview (the device decodes the JPEG the page encoded).
+TEST_F(MainWindowTest, DeviceScreenShowsWhatArrivedAfterADownload) {
+    test::WorkingFolder folder;
+    GuiOptions options;
+    options.simulateDevice = true;
+    CorveloDlg& dlg = OpenWindow(options);
+    dlg.WatchDeviceScreen(*m_device);
+    ASSERT_TRUE(WaitConnected());
+    dlg.picturePage()->FitCombo()->setCurrentIndex(static_cast<int>(FitMode::Fit));
+    ASSERT_TRUE(dlg.model().OpenPicture(test::testdata(kWidePhoto).toStdString()));
+    const PictureCanvas preview = dlg.picturePage()->Preview()->Frame();
+    dlg.model().SendPicture();
+    ASSERT_TRUE(WaitForPane(2, text(Text::PictureOk), 30000)) << dlg.PaneText(2).toStdString();
+    const PictureCanvas device = m_device->Screen();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dlg.picturePage()->DeviceScreen()->Frame().pixels == device.pixels; }, 5000));
+    double difference = 0;
+    for (size_t i = 0; i < preview.pixels.size(); ++i)
+        for (int shift : {16, 8, 0})
+            difference += std::abs(static_cast<int>(preview.pixels[i] >> shift & 0xFF) -
+                                   static_cast<int>(device.pixels[i] >> shift & 0xFF));
+    EXPECT_LT(difference / (preview.pixels.size() * 3), 6.0);
+}
+
+}  // namespace
+}  // namespace orvelo::testing
