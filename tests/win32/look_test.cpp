@@ -312,7 +312,7 @@ TEST_F(WindowTest, Screenshots) {
         OpenWindow(simulated, false);
         SetWindowPos(m_dlg->hwnd(), HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE);
         choose(Page(), IDC_FIT_MODE, static_cast<int>(FitMode::Crop));
-        click(Page(), IDC_SMOOTH);
+        m_dlg->model().ChooseSmooth(true);
         ASSERT_TRUE(m_dlg->model().OpenPicture(
             test::testdata_path("jpeg/baseline/large/flower_2268x1512_444.jpg")));
         m_dlg->model().OnDeviceScreen(m_dlg->model().CanvasSnapshot());
