@@ -12,6 +12,9 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libjpeg-turbo-progs
+  # The peers of the picture benchmarks: GIFs fitted to the screen beside gifsicle
+  # (bench/gif_fit_bench.cpp), JPEGs scaled beside ImageMagick.
+  gifsicle imagemagick
   umockdev libumockdev-dev
   clang libclang-rt-14-dev
   # The formatting check of the test command (scripts/check-format.sh): the style is kept

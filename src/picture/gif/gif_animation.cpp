@@ -7,7 +7,9 @@
 
 #include "picture/conversion_steps.h"
 #include "picture/gif/frame_schedule.h"
+#include "picture/gif/gif_fit.h"
 #include "picture/gif/gif_renderer.h"
+#include "picture/gif/gif_screen.h"
 #include "picture/picture_file.h"
 #include "platform/process_flags.h"
 
@@ -88,8 +90,7 @@ long play_once(PictureState& page, GifRenderer& renderer, const std::vector<uint
 
 }  // namespace
 
-CheckedPicture check_gif_picture(const std::string& path,
-                                 [[maybe_unused]] const PictureOptions& options) {
+CheckedPicture check_gif_picture(const std::string& path, const PictureOptions& options) {
     CheckedPicture picture;
     ConversionResult& result = picture.result;
     result.kind = PictureKind::kGif;
@@ -111,6 +112,19 @@ CheckedPicture check_gif_picture(const std::string& path,
     if (probe->next_frame(0, 0, delay) != 0) {
         result.refusal.kind = RefusalKind::kGifNoFrame;
         return picture;
+    }
+    if (options.gifFit && gif_larger_than_screen(result.width, result.height)) {
+        // From here on the fitted copy is the picture: "jpg.bin" receives it and the preview
+        // plays it, so that both show what the device will.
+        auto fitted = std::make_shared<std::vector<uint8_t>>();
+        if (!fit_gif(*data, options, *fitted, result.refusal)) return picture;
+        data = std::move(fitted);
+        first->clear_white();
+        if (probe->read_header(data->data(), data->size()) != 0 ||
+            probe->next_frame(0, 0, delay) != 0) {
+            result.refusal.kind = RefusalKind::kGifNoFrame;
+            return picture;
+        }
     }
     picture.canvas = std::move(first);
     picture.gif = std::move(data);

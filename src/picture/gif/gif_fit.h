@@ -1,0 +1,28 @@
+// A GIF larger than the device's screen rewritten as a 160 x 128 GIF that shows all of it in
+// the chosen fit: every frame composited as the device shows it, resampled smoothly, reduced
+// to at most 255 colours and one transparent index, and written with giflib. Pixels that stay
+// as the frame before left them are transparent and each frame is cut to the rectangle that
+// changes, so the file stays small; delays and the loop count are kept.
+//
+// Two passes over the file, one frame at a time: the first gathers the colours the frames show
+// (each weighted by how many frames it stays), the second writes. Memory holds one composite
+// of the GIF's size and the output, which is limited to what a download can carry.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture/picture_fit.h"
+#include "picture/picture_refusal.h"
+
+namespace orvelo {
+
+// The device's picture file is announced in three bytes.
+inline constexpr size_t kLargestFittedGif = 0xFFFFFF;
+
+// `data`: a whole GIF whose header reads and whose first frame draws. False, with `why`, when
+// it cannot be fitted; `out` is then untouched.
+bool fit_gif(const std::vector<uint8_t>& data, const PictureOptions& options,
+             std::vector<uint8_t>& out, PictureRefusal& why);
+
+}  // namespace orvelo

@@ -1,0 +1,77 @@
+// Colour tables for fitted GIFs: the colours of the resampled frames gathered with the weight
+// they are seen with, reduced to at most 255 entries (one more index stays free for
+// transparency), and each colour mapped to its nearest entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvelo {
+
+// Colours are 0x00RRGGBB words throughout.
+using GifColours = std::vector<uint32_t>;
+
+class ColourHistogram {
+public:
+    static constexpr size_t kMostColours = 255;
+
+    ColourHistogram();
+
+    void add(uint32_t rgb, uint64_t weight);
+
+    // Every colour added so far, when there are at most kMostColours of them: the table then
+    // loses nothing. Empty otherwise.
+    GifColours exact_colours() const;
+
+    // At most `most` colours (1 .. kMostColours) that stand for the colours added with the least
+    // weighted squared error: median cut by the largest error, then refined. The cut stops
+    // early once the mean squared distance (over R, G and B together) is down to `enough`:
+    // fewer colours make shorter codes. `keep`, when given, is among them exactly (a fitted
+    // picture's border).
+    GifColours reduce(size_t most, std::optional<uint32_t> keep = std::nullopt,
+                      double enough = 0) const;
+
+    bool empty() const { return m_total == 0; }
+
+private:
+    // 5 bits a channel: each bin keeps the weighted sum of its exact colours, so its mean is
+    // exact whatever the bin's width.
+    struct Bin {
+        uint64_t weight = 0;
+        uint64_t r = 0, g = 0, b = 0;
+    };
+    std::vector<Bin> m_bins;
+    uint64_t m_total = 0;
+    // The distinct colours, while there are few enough (open addressing, 0xFFFFFFFF free).
+    std::array<uint32_t, 512> m_exact;
+    size_t m_exactCount = 0;
+    bool m_exactOverflow = false;
+};
+
+// The nearest entry of a table to any colour, by squared distance in RGB, with a cache for
+// colours asked before (a frame repeats its colours).
+class NearestColour {
+public:
+    explicit NearestColour(const GifColours& table);
+
+    int operator()(uint32_t rgb);
+    // Squared distance of two colours.
+    static int distance(uint32_t a, uint32_t b);
+
+private:
+    int search(uint32_t rgb) const;
+
+    GifColours m_table;
+    // The entries ordered by green, for a search that starts at the colour's green and stops
+    // once green alone is farther than the best found.
+    std::vector<std::pair<int, int>> m_byGreen;  // green, index
+    struct Cached {
+        uint32_t key = 0xFFFFFFFF;
+        int index = 0;
+    };
+    std::vector<Cached> m_cache;
+};
+
+}  // namespace orvelo
