@@ -16,6 +16,7 @@
 #include "cli/outputs.h"
 #include "cli/png_writer.h"
 #include "picture/gif/gif_renderer.h"
+#include "picture/gif/gif_screen.h"
 #include "picture/picture_conversion.h"
 #include "picture/picture_fit.h"
 #include "platform/console.h"
@@ -292,9 +293,11 @@ int write_gif_frames(const std::vector<uint8_t>& data, const std::string& frames
 
 int report_gif(const ConvertOptions& o, const CheckedPicture& picture, std::FILE* report) {
     const ConversionResult& r = picture.result;
-    print_text(report, "%s: GIF %u x %u, copied unchanged -> %s%s\n", o.picture.c_str(), r.width,
-               r.height, output_words(o.output).c_str(), file_size_text(o.output).c_str());
-    if (r.width != kCanvasWidth || r.height != kCanvasHeight) {
+    const bool fitted = o.picture_options.gifFit && gif_larger_than_screen(r.width, r.height);
+    print_text(report, "%s: GIF %u x %u, %s -> %s%s\n", o.picture.c_str(), r.width, r.height,
+               fitted ? "fitted to 160 x 128" : "copied unchanged", output_words(o.output).c_str(),
+               file_size_text(o.output).c_str());
+    if (!fitted && (r.width != kCanvasWidth || r.height != kCanvasHeight)) {
         print_text(stderr,
                    "orvelo-cli: warning: the GIF's screen is %u x %u; the device shows 160 x 128 "
                    "from the top left corner, without stretching\n",

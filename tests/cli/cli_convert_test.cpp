@@ -208,6 +208,36 @@ TEST(ConvertCommand, PictureOptionsChooseWhatTheDeviceShows) {
     }
 }
 
+// --gif-fit: a GIF larger than the screen becomes a 160 x 128 GIF whose first frame the preview
+// shows, and no warning about a corner; without it the GIF goes as it is, with the warning.
+TEST(ConvertCommand, GifFitWritesA160x128Gif) {
+    TempDir dir("cli-gif-fit");
+    const std::string gif = testdata_path("gif/valid/imagers_large_anim_combine_1000x1000.gif");
+    auto r = run_cli(dir, {"convert", gif, "--gif-fit", "--fit", "fit", "--preview", "p.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("GIF 1000 x 1000, fitted to 160 x 128"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("top left"), std::string::npos) << r.err;
+    const std::vector<uint8_t> bytes = read_file_bytes(dir.path("jpg.bin"));
+    ASSERT_GE(bytes.size(), 10u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 6, bytes.begin() + 10),
+              (std::vector<uint8_t>{160, 0, 128, 0}));
+    PictureOptions options;
+    options.gifFit = true;
+    options.fit = FitMode::Fit;
+    const CheckedPicture expected = check_picture(gif, options);
+    ASSERT_TRUE(expected.result.ok);
+    EXPECT_EQ(bytes, *expected.gif);
+    PictureCanvas preview;
+    ASSERT_TRUE(read_png_canvas(dir.path("p.png"), preview));
+    EXPECT_EQ(colours(preview), colours(*expected.canvas));
+
+    r = run_cli(dir, {"convert", gif});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("copied unchanged"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("top left"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file_bytes(dir.path("jpg.bin")), read_file_bytes(gif));
+}
+
 // A bad value is named in words, the exit status is the usage error's, and nothing is written.
 TEST(ConvertCommand, BadPictureOptionValuesAreRefusedAndNothingIsWritten) {
     TempDir dir("cli-fit-bad");

@@ -309,3 +309,54 @@ TEST(GifFit, DamagedLaterFrameEndsTheAnimationWhereTheDeviceEndsIt) {
     const Played played = read_back(dir, fitted(gif), 2);
     EXPECT_EQ(played.delays, (std::vector<uint16_t>{7, 12}));
 }
+
+// Through the conversion every front end runs: "jpg.bin" holds the fitted GIF and the preview
+// starts on its first frame; a GIF that fits goes as it is; a GIF that cannot be read leaves
+// "jpg.bin" as it was.
+TEST(GifFit, ConversionWritesTheFittedGifAndLeavesTheRestAlone) {
+    TempDir dir("gif-fit-convert");
+    PictureOptions options;
+    options.gifFit = true;
+    const std::string big = dir.path("big.gif");
+    save(big, three_frames_320x256());
+    const std::string output = dir.path("jpg.bin");
+    PictureState page;
+    ASSERT_TRUE(convert_picture(page, big, output, options).ok);
+    const std::vector<uint8_t> written = read_file_bytes(output);
+    EXPECT_EQ(written, fitted(three_frames_320x256(), options));
+    const CheckedPicture checked = check_picture(big, options);
+    ASSERT_TRUE(checked.result.ok);
+    ASSERT_TRUE(checked.gif);
+    EXPECT_EQ(*checked.gif, written);
+    EXPECT_EQ(checked.canvas->pixels, play(written).frames.at(0).pixels);
+    // Without the choice, the GIF goes as it is, as before.
+    EXPECT_EQ(*check_picture(big).gif, read_file_bytes(big));
+
+    const std::string small = testdata_path("gif/valid/go_video001_5bpp_32colours.gif");
+    ASSERT_TRUE(convert_picture(page, small, output, options).ok);
+    EXPECT_EQ(read_file_bytes(output), read_file_bytes(small));
+
+    const std::vector<uint8_t> whole = three_frames_320x256();
+    const struct {
+        std::vector<uint8_t> bytes;
+        RefusalKind kind;
+    } refused[] = {
+        // Header and screen, then an image whose data is cut short.
+        {std::vector<uint8_t>(whole.begin(), whole.begin() + 60), RefusalKind::kGifNoFrame},
+        {GifBuilder()
+             .header(65535, 65535, kTable)
+             .image(GifImage(0, 0, 2, 2, {1, 2, 3, 4}, {}, false, 3))
+             .trailer()
+             .bytes(),
+         RefusalKind::kGifTooLargeToFit},
+    };
+    for (const auto& r : refused) {
+        const std::string damaged = dir.path("damaged.gif");
+        save(damaged, r.bytes);
+        const ConversionResult result = convert_picture(page, damaged, output, options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.refusal.kind, r.kind);
+        EXPECT_EQ(read_file_bytes(output), read_file_bytes(small));
+    }
+    stop_gif_picture(page);
+}
