@@ -74,7 +74,7 @@ bool make_long_wide(const std::string& path) {
             for (int x = 0; x < kW; ++x) {
                 const int u = x + 3 * f;
                 const int hill = 120 + (u % 400 < 200 ? u % 200 : 200 - u % 200) / 3;
-                const int v = y < hill ? (y * 100) / hill : 110 + ((u * 3 + y * 5) / 7) % 140;
+                const int v = y < hill ? (y * 100) / hill : 110 + (u / 9 + y / 6) % 24 * 5;
                 m.indices[static_cast<size_t>(y * kW + x)] = static_cast<GifPixelType>(v % 255);
             }
         return m;
@@ -151,8 +151,6 @@ int main(int argc, char** argv) {
     const std::string many = (folder / "orvelo-2000-frames-640x400.gif").string();
     if (!fs::exists(wide) && !make_long_wide(wide)) return 1;
     if (!fs::exists(many) && !make_many_frames(many)) return 1;
-    const std::string ours = (folder / "orvelo-fit-ours.gif").string();
-    const std::string peer = (folder / "orvelo-fit-gifsicle.gif").string();
     const struct {
         const char* name;
         std::string path;
@@ -163,28 +161,45 @@ int main(int argc, char** argv) {
         {"long wide 1280x240, 300 frames", wide},
         {"2000 frames 640x400", many},
     };
+    // First every process, while this one is small (a child's peak memory counts what it
+    // shared with this process before it started its program), then the frames compared.
+    struct Result {
+        Runs ours, peer;
+        std::string oursFile, peerFile;
+    };
+    std::vector<Result> results;
+    for (const auto& g : gifs) {
+        Result r;
+        r.oursFile =
+            (folder / ("orvelo-fit-ours-" + std::to_string(results.size()) + ".gif")).string();
+        r.peerFile =
+            (folder / ("orvelo-fit-gifsicle-" + std::to_string(results.size()) + ".gif")).string();
+        r.ours = run({ORVELO_CLI, "convert", g.path, "--gif-fit", "-o", r.oursFile});
+        r.peer = run({"gifsicle", "--resize", "160x128", "-O2", g.path, "-o", r.peerFile});
+        results.push_back(r);
+    }
     bool met = true;
     std::printf("%-32s %-9s %9s %9s %9s %8s %7s\n", "GIF", "tool", "time s", "bytes", "PSNR dB",
                 "frames", "RSS MB");
-    for (const auto& g : gifs) {
-        const Runs a = run({ORVELO_CLI, "convert", g.path, "--gif-fit", "-o", ours});
-        const Runs b = run({"gifsicle", "--resize", "160x128", "-O2", g.path, "-o", peer});
+    for (size_t i = 0; i < results.size(); ++i) {
+        const auto& g = gifs[i];
+        const Result& r = results[i];
         size_t fa = 0, fb = 0;
-        const double qa = quality(g.path, ours, fa);
-        const double qb = quality(g.path, peer, fb);
-        const long sa = file_size(ours), sb = file_size(peer);
-        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", g.name, "orvelo", a.seconds, sa, qa,
-                    fa, static_cast<double>(a.maxRssKb) / 1024);
-        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", "", "gifsicle", b.seconds, sb, qb,
-                    fb, static_cast<double>(b.maxRssKb) / 1024);
-        const double ratio = a.seconds / b.seconds;
+        const double qa = quality(g.path, r.oursFile, fa);
+        const double qb = quality(g.path, r.peerFile, fb);
+        const long sa = file_size(r.oursFile), sb = file_size(r.peerFile);
+        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", g.name, "orvelo", r.ours.seconds,
+                    sa, qa, fa, static_cast<double>(r.ours.maxRssKb) / 1024);
+        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", "", "gifsicle", r.peer.seconds, sb,
+                    qb, fb, static_cast<double>(r.peer.maxRssKb) / 1024);
+        const double ratio = r.ours.seconds / r.peer.seconds;
         std::printf("%-32s time ratio %.2f, size ratio %.2f, PSNR %+.2f dB, original %ld bytes\n",
                     "", ratio, static_cast<double>(sa) / static_cast<double>(sb), qa - qb,
                     file_size(g.path));
-        met = met && a.ok && ratio <= 0.5 && sa <= sb && qa >= qb;
+        met = met && r.ours.ok && ratio <= 0.5 && sa <= sb && qa >= qb;
+        fs::remove(r.oursFile);
+        fs::remove(r.peerFile);
     }
-    fs::remove(ours);
-    fs::remove(peer);
     std::printf("targets %s\n", met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

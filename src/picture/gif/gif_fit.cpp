@@ -21,12 +21,14 @@ constexpr double kLocalTableError = 3 * 8 * 8;
 // ... and when it changes enough of the screen to be worth the table's 768 bytes.
 constexpr size_t kLocalTablePixels = kScreenPixels / 8;
 // Tables stop growing once they serve the colours this well (mean squared distance over R, G
-// and B, about 40 dB): a table of 128 entries or fewer makes codes of 7 bits or fewer, and
-// fewer colours make longer repeats, so the file shrinks while the eye sees no difference.
-constexpr double kEnoughError = 3 * 2.0 * 2.0;
+// and B; about 38 dB): fewer entries make shorter codes and longer repeats, so the file
+// shrinks while the eye sees no difference.
+constexpr double kEnoughError = 3 * 3.0 * 3.0;
 // A pixel already on the screen stays (transparent) when it is this close to its new colour
-// (squared distance over R, G and B) or at least as close as the new colour's entry.
-constexpr int kCloseEnough = 3 * 4 * 4;
+// (squared distance over R, G and B), or not farther than the new colour's entry by more than
+// the margin: the small changes that resampling makes around a moving part are left out.
+constexpr int kCloseEnough = 3 * 2 * 2;
+constexpr int kStayMargin = 3 * 6 * 6;
 
 size_t at(int x, int y) {
     return static_cast<size_t>(y) * kCanvasWidth + static_cast<size_t>(x);
@@ -197,7 +199,7 @@ private:
                 const uint32_t now = m_shown.pixels[p];
                 const int stay = NearestColour::distance(now, want);
                 if (m_started && (got == now || stay <= kCloseEnough ||
-                                  stay <= NearestColour::distance(got, want))) {
+                                  stay <= NearestColour::distance(got, want) + kStayMargin)) {
                     m_indices[p] = transparent;
                     m_same[p] = got == now ? static_cast<uint8_t>(i) : transparent;
                     continue;
