@@ -288,6 +288,21 @@ TEST(GifFit, RealGifsPlayAsTheirAverages) {
     }
 }
 
+// The second pass plays the changed parts kept from the first, or decodes the file again when
+// they would take too much room: the same file either way.
+TEST(GifFit, DecodingAgainGivesTheSameFileAsReplaying) {
+    const std::vector<uint8_t> gif =
+        read_file_bytes(testdata_path("gif/valid/imagers_large_anim_combine_1000x1000.gif"));
+    PictureOptions crop;
+    crop.fit = FitMode::Crop;
+    for (const std::vector<uint8_t>& g : {gif, three_frames_320x256()}) {
+        std::vector<uint8_t> again;
+        PictureRefusal why;
+        ASSERT_TRUE(fit_gif(g, crop, again, why, 0));
+        EXPECT_EQ(again, fitted(g, crop));
+    }
+}
+
 // What cannot be fitted says why: a composite beyond reason is refused before it is allocated.
 TEST(GifFit, RefusesWhatItCannotFit) {
     GifBuilder b;

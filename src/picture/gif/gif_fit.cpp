@@ -45,21 +45,26 @@ void for_each_pixel(const Rect& r, Fn&& fn) {
 // the file is decoded once; beyond the limit the second pass decodes it again.
 class FrameReplay {
 public:
-    static constexpr size_t kMostPixels = size_t{4} << 20;  // 16 MiB
+    // Three bytes a pixel: 24 MiB, some 400 frames that change all of the screen.
+    static constexpr size_t kMostPixels = size_t{8} << 20;
+
+    explicit FrameReplay(size_t mostPixels) : m_mostPixels(mostPixels) {}
 
     void keep(const PictureCanvas& screen, const Rect& changed, uint16_t delay) {
         if (!m_keeping) return;
         const auto area = static_cast<size_t>(changed.w) * static_cast<size_t>(changed.h);
-        if (m_pixels.size() + area > kMostPixels) {
+        if (m_bytes.size() / 3 + area > m_mostPixels) {
             m_keeping = false;
-            m_pixels = {};
+            m_bytes = {};
             m_frames = {};
             return;
         }
         m_frames.push_back({changed, delay});
-        for (int y = changed.y; y < changed.y + changed.h; ++y)
-            m_pixels.insert(m_pixels.end(), &screen.pixels[at(changed.x, y)],
-                            &screen.pixels[at(changed.x, y)] + changed.w);
+        for_each_pixel(changed, [&](size_t p) {
+            const uint32_t c = screen.pixels[p];
+            m_bytes.insert(m_bytes.end(), {static_cast<uint8_t>(c >> 16),
+                                           static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+        });
     }
 
     bool complete() const { return m_keeping; }
@@ -70,10 +75,12 @@ public:
         auto screen = std::make_unique<PictureCanvas>();
         size_t next = 0;
         for (const Frame& f : m_frames) {
-            for (int y = f.changed.y; y < f.changed.y + f.changed.h; ++y) {
-                std::copy_n(&m_pixels[next], f.changed.w, &screen->pixels[at(f.changed.x, y)]);
-                next += static_cast<size_t>(f.changed.w);
-            }
+            for_each_pixel(f.changed, [&](size_t p) {
+                screen->pixels[p] = static_cast<uint32_t>(m_bytes[next]) << 16 |
+                                    static_cast<uint32_t>(m_bytes[next + 1]) << 8 |
+                                    m_bytes[next + 2];
+                next += 3;
+            });
             if (!fn(*screen, f.changed, f.delay)) return false;
         }
         return true;
@@ -84,14 +91,16 @@ private:
         Rect changed;
         uint16_t delay;
     };
+    size_t m_mostPixels;
     bool m_keeping = true;
     std::vector<Frame> m_frames;
-    std::vector<uint32_t> m_pixels;
+    std::vector<uint8_t> m_bytes;
 };
 
 // Pass one: every colour the screen shows, weighted by the number of frames it stays, so
 // that the table serves the played frames best.
 struct ColourCount {
+    explicit ColourCount(size_t replayPixels) : replay(replayPixels) {}
     ColourHistogram histogram;
     size_t frames = 0;
     int loopCount = -1;  // read on the way, with the frames
@@ -276,9 +285,14 @@ bool write_failed(const GifWriter& writer, PictureRefusal& why) {
 
 bool fit_gif(const std::vector<uint8_t>& data, const PictureOptions& options,
              std::vector<uint8_t>& out, PictureRefusal& why) {
+    return fit_gif(data, options, out, why, FrameReplay::kMostPixels);
+}
+
+bool fit_gif(const std::vector<uint8_t>& data, const PictureOptions& options,
+             std::vector<uint8_t>& out, PictureRefusal& why, size_t replayPixels) {
     auto source = std::make_unique<GifFrameSource>();
     if (!source->start(data.data(), data.size(), options, why)) return false;
-    auto count = std::make_unique<ColourCount>();
+    auto count = std::make_unique<ColourCount>(replayPixels);
     count_colours(*source, *count);
     if (count->frames == 0) {
         why.kind = RefusalKind::kGifNoFrame;

@@ -6,7 +6,9 @@
 //
 // Two passes over the file, one frame at a time: the first gathers the colours the frames show
 // (each weighted by how many frames it stays), the second writes. Memory holds one composite
-// of the GIF's size and the output, which is limited to what a download can carry.
+// of the part of the GIF that shows (at most 64 MiB), the changed parts of the resampled
+// frames while they fit in 24 MiB (else the second pass decodes the file again), and the
+// output, which is limited to what a download can carry.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +26,10 @@ inline constexpr size_t kLargestFittedGif = 0xFFFFFF;
 // it cannot be fitted; `out` is then untouched.
 bool fit_gif(const std::vector<uint8_t>& data, const PictureOptions& options,
              std::vector<uint8_t>& out, PictureRefusal& why);
+
+// The same with the most resampled pixels kept from the first pass for the second (the tests
+// hold both ways to the same file).
+bool fit_gif(const std::vector<uint8_t>& data, const PictureOptions& options,
+             std::vector<uint8_t>& out, PictureRefusal& why, size_t replayPixels);
 
 }  // namespace orvelo
