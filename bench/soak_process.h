@@ -35,16 +35,17 @@ inline ProcessSample sample_process() {
     return s;
 }
 
-// Threads and descriptors exactly as many; resident memory within a small allowance for the
+// No more threads or descriptors than at the start (fewer is fine: start-up work that was
+// still running at the first sample); resident memory within a small allowance for the
 // allocator's own bookkeeping (a leak of a buffer per download is far beyond it).
 inline bool flat(const ProcessSample& before, const ProcessSample& after,
                  size_t allowanceKiB = 2048) {
     bool ok = true;
-    if (after.threads != before.threads) {
+    if (after.threads > before.threads) {
         std::fprintf(stderr, "soak: threads %zu -> %zu\n", before.threads, after.threads);
         ok = false;
     }
-    if (after.descriptors != before.descriptors) {
+    if (after.descriptors > before.descriptors) {
         std::fprintf(stderr, "soak: open descriptors %zu -> %zu\n", before.descriptors,
                      after.descriptors);
         ok = false;
