@@ -199,8 +199,8 @@ TEST_F(Choices, DraggingTheCropMovesItsCentre) {
     EXPECT_NEAR((*model->Options().cropAt)[0], 320 - 2 * 600.0 / 160, 1e-9);
     EXPECT_NEAR((*model->Options().cropAt)[1], 240, 1e-9);
     EXPECT_GT(view->frames.size(), framesBefore);  // the preview follows while it moves
-    EXPECT_EQ(JpgBin(), centred);                 // but nothing is written yet
-    model->DragCrop(500, 30);                     // far past the left edge: the crop stops there
+    EXPECT_EQ(JpgBin(), centred);                  // but nothing is written yet
+    model->DragCrop(500, 30);                      // far past the left edge: the crop stops there
     EXPECT_NEAR((*model->Options().cropAt)[0], 300, 1e-9);
     EXPECT_NEAR((*model->Options().cropAt)[1], 240, 1e-9);
     model->DropCrop();
