@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/corvelo_hub.h"
+#include "bench_hub_view.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/virtual/virtual_hid_bus.h"
 #include "platform/ui_loop.h"
@@ -33,19 +34,7 @@ namespace {
 constexpr size_t kPictureSize = 64 * 1024;
 constexpr size_t kFrames = (kPictureSize + 249) / 250;
 
-struct NullView : HubView {
-    bool connected = false;
-    int ended = 0;
-    TransferEnd last;
-    void SetPaneText(int, const std::string&) override {}
-    void SetProgress(int) override {}
-    void ShowMessage(const std::string&) override {}
-    void OnLinkChanged(const LinkState& state) override { connected = state.hidConnected; }
-    void OnTransferEnded(const TransferEnd& end) override {
-        ++ended;
-        last = end;
-    }
-};
+using bench::NullView;
 
 std::string write_picture() {
     const fs::path p = fs::temp_directory_path() / ("orvelo-bench-" + std::to_string(getpid()));

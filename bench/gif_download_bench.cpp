@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/corvelo_hub.h"
+#include "bench_hub_view.h"
 #include "picture/picture_conversion.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/ui_loop.h"
@@ -26,19 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct NullView : HubView {
-    bool connected = false;
-    int ended = 0;
-    TransferEnd last;
-    void SetPaneText(int, const std::string&) override {}
-    void SetProgress(int) override {}
-    void ShowMessage(const std::string&) override {}
-    void OnLinkChanged(const LinkState& state) override { connected = state.hidConnected; }
-    void OnTransferEnded(const TransferEnd& end) override {
-        ++ended;
-        last = end;
-    }
-};
+using bench::NullView;
 
 // Seconds for one download of `path`; negative when it failed.
 double download_seconds(CorveloHub& hub, UiLoop& loop, NullView& view, const std::string& path) {

@@ -10,6 +10,7 @@
 #include "app/texts/picture_words.h"
 #include "app/texts/status_texts.h"
 #include "platform/trace.h"
+#include "sim/device_model.h"
 #include "transfer/device_commands.h"
 
 namespace orvelo {
@@ -74,6 +75,7 @@ PicturePageModel::PicturePageModel(PageView& view, Settings* settings)
       m_picture([this](const PictureCanvas&, uint16_t) { OnAnimationFrame(); }) {}
 
 PicturePageModel::~PicturePageModel() {
+    StopWatchingDeviceScreen();
     stop_gif_picture(m_picture);
 }
 
@@ -229,6 +231,19 @@ void PicturePageModel::OnDeviceScreen(const PictureCanvas& screen) {
         }
         m_view.ShowDeviceScreen(newest);
     });
+}
+
+void PicturePageModel::WatchDeviceScreen(sim::DeviceModel& device) {
+    if (m_watchedDevice != nullptr) return;
+    m_watchedDevice = &device;
+    device.SetScreenListener([this](const PictureCanvas& screen) { OnDeviceScreen(screen); });
+    // A picture stored before the window came up.
+    OnDeviceScreen(device.Screen());
+}
+
+void PicturePageModel::StopWatchingDeviceScreen() {
+    if (m_watchedDevice != nullptr) m_watchedDevice->SetScreenListener({});
+    m_watchedDevice = nullptr;
 }
 
 void PicturePageModel::Accept() {

@@ -38,6 +38,10 @@
 
 namespace orvelo {
 
+namespace sim {
+class DeviceModel;
+}
+
 constexpr int kStatusPaneWhy = 1;
 constexpr int kStatusTextPanes = 3;  // the fourth pane holds the progress bar
 
@@ -91,6 +95,11 @@ public:
     // The simulated device's screen has changed: callable from any thread (the simulator's);
     // the view is given the newest on the UI thread.
     void OnDeviceScreen(const PictureCanvas& screen);
+    // Shows the simulated device's screen from now on, starting with what it shows already;
+    // one device at a time. StopWatchingDeviceScreen: once it returns, the device's threads
+    // report to the model no more (the destructor does it too).
+    void WatchDeviceScreen(sim::DeviceModel& device);
+    void StopWatchingDeviceScreen();
 
     // What the view shows now.
     const std::string& PaneText(int pane) const;
@@ -144,6 +153,7 @@ private:
     std::array<double, 2> m_dragStart{};
     std::unique_ptr<PictureCanvas> m_dragSource;
     // The simulated device's newest screen, handed from its thread.
+    sim::DeviceModel* m_watchedDevice = nullptr;
     std::mutex m_deviceLock;
     std::unique_ptr<PictureCanvas> m_deviceScreen;
     std::atomic<bool> m_deviceAsked{false};

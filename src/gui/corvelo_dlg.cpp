@@ -206,7 +206,7 @@ void CorveloDlg::ShutDown() {
     g_exitRequested = 1;
     hide();
     // The device's threads report to the model no more once this returns.
-    if (m_watchedDevice != nullptr) m_watchedDevice->SetScreenListener({});
+    m_model.StopWatchingDeviceScreen();
     m_model.StopAnimation();
     // Stops the worker and the HID link and joins them, serving their last records meanwhile.
     if (m_started) m_hub->Stop();
@@ -274,12 +274,7 @@ void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
 }
 
 void CorveloDlg::WatchDeviceScreen(sim::DeviceModel& device) {
-    if (m_shutDown || m_watchedDevice != nullptr) return;
-    m_watchedDevice = &device;
-    device.SetScreenListener(
-        [this](const PictureCanvas& screen) { m_model.OnDeviceScreen(screen); });
-    // What it shows already (a picture stored before the window came up).
-    m_model.OnDeviceScreen(device.Screen());
+    if (!m_shutDown) m_model.WatchDeviceScreen(device);
 }
 
 void CorveloDlg::ShowChoices(const PictureChoices& choices) {

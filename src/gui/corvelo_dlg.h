@@ -130,7 +130,6 @@ private:
     // handover is then visible to the thread checker, which does not see into Qt.
     std::mutex m_laterMutex;
     std::vector<std::function<void()>> m_later;
-    sim::DeviceModel* m_watchedDevice = nullptr;
     // Where the model keeps the picture choices; before the model, which reads them at once.
     std::unique_ptr<Settings> m_settings;
     // The model before the hub: the hub reports to it from its first record to its last.

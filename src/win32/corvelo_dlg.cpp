@@ -391,7 +391,7 @@ void CorveloDlg::ShutDown() {
     g_exitRequested = 1;
     if (m_hwnd != nullptr) ShowWindow(m_hwnd, SW_HIDE);
     // The device's threads report to the model no more once this returns.
-    if (m_watchedDevice != nullptr) m_watchedDevice->SetScreenListener({});
+    m_model.StopWatchingDeviceScreen();
     m_model.StopAnimation();
     // Stops the worker and the HID link and joins them, serving their last records meanwhile.
     if (m_started) m_hub->Stop();
@@ -456,12 +456,7 @@ void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
 }
 
 void CorveloDlg::WatchDeviceScreen(sim::DeviceModel& device) {
-    if (m_shutDown || m_watchedDevice != nullptr) return;
-    m_watchedDevice = &device;
-    device.SetScreenListener(
-        [this](const PictureCanvas& screen) { m_model.OnDeviceScreen(screen); });
-    // What it shows already (a picture stored before the window came up).
-    m_model.OnDeviceScreen(device.Screen());
+    if (!m_shutDown) m_model.WatchDeviceScreen(device);
 }
 
 void CorveloDlg::ShowChoices(const PictureChoices& choices) {

@@ -130,7 +130,6 @@ private:
     std::deque<std::function<void()>> m_later;
     bool m_laterPosted = false;
 
-    sim::DeviceModel* m_watchedDevice = nullptr;
     // Where the model keeps the picture choices; before the model, which reads them at once.
     std::unique_ptr<Settings> m_settings;
     // The model before the hub: the hub reports to it from its first record to its last.
