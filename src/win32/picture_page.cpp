@@ -18,6 +18,8 @@ namespace {
 
 // Between the preview and its frame, and between the preview and the line under it.
 constexpr int kGap = 4;
+// Under the preview: the choices, the GIF line and a line or two of the note, at 96 dpi.
+constexpr int kRoomUnder = 120;
 // The button column: moved right to make room for the device's screen.
 constexpr int kButtonColumn[] = {IDC_OPEN_PICTURE, IDC_SEND_PICTURE,    IDC_SYNC_TIME,
                                  IDC_FORMAT,       IDC_PICTURE_OR_TIME, IDC_BUTTON6};
@@ -155,16 +157,36 @@ void m_dlg1::Widen(int dx) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void m_dlg1::GrowForPreview(int dpi, int besides) {
+    // The template is laid out for the preview at its own size; at a density whose whole
+    // factor is larger than the template's scale (144 dpi draws it twice as large), the page
+    // grows to the right and downwards rather than the preview shrinking back to one.
+    const int factor = whole_factor(dpi);
+    const int gap = scale(kGap, dpi);
+    const RECT buttons = child_rect(m_hwnd, GetDlgItem(m_hwnd, IDC_OPEN_PICTURE));
+    const int right = scale(128, dpi) + kCanvasWidth * factor + 2 * gap + besides;
+    if (right > buttons.left) Widen(right - buttons.left);
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const int bottom = scale(64, dpi) + kCanvasHeight * factor + scale(kRoomUnder, dpi);
+    if (bottom > client.bottom) {
+        const SIZE page = child_size(m_hwnd);
+        SetWindowPos(m_hwnd, nullptr, 0, 0, page.cx, page.cy + bottom - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 void m_dlg1::Arrange(int dpi) {
     // The preview (and the device's screen beside it) stays left of the button column and
     // above the page's bottom edge, with room under it for the choices, the GIF line and a
     // line or two of the note.
+    const int gap = scale(kGap, dpi);
+    const int besides = m_showDevice ? kCanvasWidth * whole_factor(dpi) + 4 * gap : 0;
+    GrowForPreview(dpi, besides);
     RECT client{};
     GetClientRect(m_hwnd, &client);
     const RECT buttons = child_rect(m_hwnd, GetDlgItem(m_hwnd, IDC_OPEN_PICTURE));
-    const int gap = scale(kGap, dpi);
-    const int besides = m_showDevice ? kCanvasWidth * whole_factor(dpi) + 4 * gap : 0;
-    RECT room{0, 0, buttons.left - 2 * gap - besides, client.bottom - scale(120, dpi)};
+    RECT room{0, 0, buttons.left - 2 * gap - besides, client.bottom - scale(kRoomUnder, dpi)};
     m_preview = preview_rect(dpi, room);
     m_deviceRect = RECT{};
     if (m_showDevice) {

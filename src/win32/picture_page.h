@@ -53,6 +53,7 @@ private:
     bool OnMouse(UINT message, LPARAM lParam);
     // Moves the button column right by `dx` and widens the page with it.
     void Widen(int dx);
+    void GrowForPreview(int dpi, int besides);
 
     PicturePageModel& m_model;
     FileChooser* m_fileChooser;
