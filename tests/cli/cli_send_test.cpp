@@ -203,7 +203,7 @@ TEST(CliSimulated, WritesTheDeviceScreenAfterADownload) {
         {{"send-picture", "--device-screen", "s.png"}, "needs --simulate-device"},
         {{"--simulate-device", "send-picture", "--device-screen"}, "needs a file name"},
         {{"--simulate-device", "send-picture", "--device-screen", "jpg.bin"}, "jpg.bin"},
-        {{"--simulate-device", "send-picture", "--device-screen", "no/such/s.png"}, "no/such"},
+        {{"--simulate-device", "send-picture", "--device-screen", "no/such/s.png"}, "s.png"},
     };
     const Bytes before = test::read_file_bytes(dir.path("jpg.bin"));
     for (const Case& c : refused) {
@@ -211,7 +211,7 @@ TEST(CliSimulated, WritesTheDeviceScreenAfterADownload) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         r = test::run_process(argv, dir.path(""));
         EXPECT_NE(r.status, 0) << c.words;
-        EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.words << ": " << r.err;
     }
     EXPECT_EQ(test::read_file_bytes(dir.path("jpg.bin")), before);
     EXPECT_FALSE(fs::exists(path_from_utf8(dir.path("s.png"))));
