@@ -1,6 +1,8 @@
 // Decoding the 12-megapixel phone photo at full size: orvelo's decoder beside libjpeg-turbo
 // (its default SIMD build, integer IDCT) decoding the same bytes in full, in the same run;
 // and the same for a greyscale version of the photo that libjpeg-turbo makes at the start.
+// Then the colour photo at 1/8 size, the smooth conversion's first step, beside libjpeg-turbo's
+// own 1/8 decode (scale_denom 8).
 // Both write RGB into a full-size buffer allocated once. Prints the ratio ours / libjpeg-turbo
 // of the fastest decode of each (thread CPU time), which other processes on a busy machine
 // disturb less than mean wall-clock time.
@@ -127,8 +129,14 @@ void record(const std::string& name, double seconds) {
     if (!added && seconds < it->second) it->second = seconds;
 }
 
+// Which picture (range 0) at which size (range 1: 0 full, 3 one eighth).
+std::string case_name(const benchmark::State& state) {
+    return std::string(kind_name(state.range(0))) + (state.range(1) == 3 ? " 1/8" : "");
+}
+
 void BM_OrveloDecode(benchmark::State& state) {
     const auto& bytes = bytes_of(state.range(0));
+    const auto scale = uint8_t(state.range(1));
     std::vector<uint8_t> rgb(size_t(4032) * 3024 * 3);
     std::vector<uint8_t> pool(orvelo::kJpegPoolSize);
     for (auto _ : state) {
@@ -137,12 +145,12 @@ void BM_OrveloDecode(benchmark::State& state) {
         orvelo::JpegDecoder d;
         if (orvelo::jpeg_decoder_parse_headers(&d, read_memory, pool.data(), uint32_t(pool.size()),
                                                &target) != orvelo::DEC_OK ||
-            orvelo::jpeg_decoder_decode(&d, copy_mcu, 0) != orvelo::DEC_OK) {
+            orvelo::jpeg_decoder_decode(&d, copy_mcu, scale) != orvelo::DEC_OK) {
             state.SkipWithError("decode failed");
             break;
         }
         benchmark::DoNotOptimize(rgb.data());
-        record(std::string("orvelo ") + kind_name(state.range(0)), thread_seconds() - start);
+        record("orvelo " + case_name(state), thread_seconds() - start);
     }
 }
 
@@ -159,6 +167,8 @@ void BM_LibjpegTurboDecode(benchmark::State& state) {
         jpeg_read_header(&cinfo, TRUE);
         cinfo.dct_method = JDCT_ISLOW;
         cinfo.out_color_space = JCS_RGB;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = state.range(1) == 3 ? 8 : 1;
         jpeg_start_decompress(&cinfo);
         const size_t stride = size_t(cinfo.output_width) * 3;
         while (cinfo.output_scanline < cinfo.output_height) {
@@ -172,12 +182,22 @@ void BM_LibjpegTurboDecode(benchmark::State& state) {
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         benchmark::DoNotOptimize(rgb.data());
-        record(std::string("libjpeg-turbo ") + kind_name(state.range(0)), thread_seconds() - start);
+        record("libjpeg-turbo " + case_name(state), thread_seconds() - start);
     }
 }
 
-BENCHMARK(BM_OrveloDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LibjpegTurboDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OrveloDecode)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_LibjpegTurboDecode)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 
@@ -191,7 +211,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto& t = seconds_per_decode();
-    for (const char* kind : {"colour", "greyscale"}) {
+    for (const char* kind : {"colour", "greyscale", "colour 1/8"}) {
         const std::string ours = std::string("orvelo ") + kind;
         const std::string peer = std::string("libjpeg-turbo ") + kind;
         if (t.count(ours) && t.count(peer))

@@ -97,6 +97,11 @@ PictureFile::PictureFile(const std::string& path, PictureRefusal* why) {
     }
     m_file.reset(opened.file);
     m_size = opened.size;
+    // The decoder asks for 512 bytes at a time; with stdio's default 4 KB a 4 MB photo costs a
+    // thousand system calls, which weigh on a whole conversion. (glibc keeps its own size
+    // unless it is handed the buffer.)
+    m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, kBufferSize);
 }
 
 unsigned PictureFile::read(uint8_t* buffer, unsigned count) {

@@ -86,11 +86,8 @@ inline void refill_plain_bytes(JpegDecoder& d, Bits& bits) {
     d.bytesLeft -= k;
 }
 
-void refill(JpegDecoder& d, Bits& bits) {
-    if (d.bytesLeft >= 8 && d.inputStop == kStopNone) {
-        refill_plain_bytes(d, bits);
-        if (bits.count > 56) return;
-    }
+// The byte at a time way: stuffed bytes, markers, the end of the input buffer or of the input.
+[[gnu::noinline]] void refill_bytes(JpegDecoder& d, Bits& bits) {
     while (bits.count <= 56 && d.inputStop == kStopNone) {
         const int byte = next_raw_byte(d);
         if (byte < 0) {
@@ -108,6 +105,14 @@ void refill(JpegDecoder& d, Bits& bits) {
         bits.buffer |= uint64_t(byte) << (56 - bits.count);
         bits.count += 8;
     }
+}
+
+inline void refill(JpegDecoder& d, Bits& bits) {
+    if (d.bytesLeft >= 8 && d.inputStop == kStopNone) {
+        refill_plain_bytes(d, bits);
+        if (bits.count > 56) return;
+    }
+    refill_bytes(d, bits);
 }
 
 inline void consume(Bits& bits, uint32_t n) {
