@@ -13,6 +13,9 @@ namespace orvelo::fuzz {
 
 constexpr uint32_t kMaxPixels = 64 * 1024;
 constexpr uint32_t kMaxGifFrames = 300;
+// Fitting a GIF to the screen composites and resamples the whole screen for every frame:
+// frames x screen pixels at most this, or a run costs tens of milliseconds.
+constexpr uint64_t kMaxFitWork = 64 * 1024;
 
 // True when the JPEG's frame header, read by the product's own header parser, declares at
 // most kMaxPixels, or when the headers are refused (then decoding stops at the same place).
@@ -29,8 +32,9 @@ inline bool jpeg_within_bounds(const uint8_t* data, size_t size) {
 
 // Walks a GIF's blocks the plain way (header, tables, extensions, image descriptors and their
 // data sub-blocks) up to the trailer or the first thing that does not fit. False when the
-// screen or an image is larger than kMaxPixels or there are more than kMaxGifFrames images.
-inline bool gif_within_bounds(const uint8_t* data, size_t size) {
+// screen or an image is larger than kMaxPixels or there are more than kMaxGifFrames images, or
+// when the frames times the screen's pixels come to more than `maxWork`.
+inline bool gif_within_bounds(const uint8_t* data, size_t size, uint64_t maxWork = ~uint64_t{0}) {
     size_t pos = 13;
     if (size < pos) return true;
     const auto word = [&](size_t at) { return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8; };
@@ -49,7 +53,8 @@ inline bool gif_within_bounds(const uint8_t* data, size_t size) {
             skip_blocks();
         } else if (kind == 0x2C) {
             if (pos + 9 > size) break;
-            if (word(pos + 4) * word(pos + 6) > kMaxPixels || ++frames > kMaxGifFrames)
+            if (word(pos + 4) * word(pos + 6) > kMaxPixels || ++frames > kMaxGifFrames ||
+                uint64_t{frames} * word(6) * word(8) > maxWork)
                 return false;
             pos += 9 + table(data[pos + 8]) + 1;  // descriptor, table, LZW code size
             skip_blocks();

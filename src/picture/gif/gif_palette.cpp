@@ -161,29 +161,46 @@ void refine(const std::vector<Point>& pts, GifColours& colours, std::optional<ui
 
 }  // namespace
 
-ColourHistogram::ColourHistogram() : m_bins(size_t{1} << 15) {
+ColourHistogram::ColourHistogram() {
     m_exact.fill(kFree);
 }
 
-void ColourHistogram::add(uint32_t rgb, uint64_t weight) {
-    if (weight == 0) return;
-    rgb &= 0xFFFFFF;
+void ColourHistogram::add_to_bin(uint32_t rgb, uint64_t weight) {
     Bin& bin = m_bins[bin_of(rgb)];
     bin.weight += weight;
     bin.r += weight * static_cast<uint64_t>(red(rgb));
     bin.g += weight * static_cast<uint64_t>(green(rgb));
     bin.b += weight * static_cast<uint64_t>(blue(rgb));
+}
+
+void ColourHistogram::spill() {
+    m_bins.assign(kBins, Bin{});
+    for (size_t slot = 0; slot < m_exact.size(); ++slot)
+        if (m_exact[slot] != kFree) add_to_bin(m_exact[slot], m_exactWeight[slot]);
+}
+
+void ColourHistogram::add(uint32_t rgb, uint64_t weight) {
+    if (weight == 0) return;
+    rgb &= 0xFFFFFF;
     m_total += weight;
-    if (m_exactOverflow) return;
-    size_t slot = (rgb * 2654435761u >> 7) % m_exact.size();
-    while (m_exact[slot] != kFree && m_exact[slot] != rgb) slot = (slot + 1) % m_exact.size();
-    if (m_exact[slot] == rgb) return;
-    if (m_exactCount == kMostColours) {
-        m_exactOverflow = true;
+    if (m_exactOverflow) {
+        add_to_bin(rgb, weight);
         return;
     }
-    m_exact[slot] = rgb;
-    ++m_exactCount;
+    size_t slot = (rgb * 2654435761u >> 7) % m_exact.size();
+    while (m_exact[slot] != kFree && m_exact[slot] != rgb) slot = (slot + 1) % m_exact.size();
+    if (m_exact[slot] != rgb && m_exactCount == kMostColours) {
+        m_exactOverflow = true;
+        spill();
+        add_to_bin(rgb, weight);
+        return;
+    }
+    if (m_exact[slot] != rgb) {
+        m_exact[slot] = rgb;
+        m_exactWeight[slot] = 0;
+        ++m_exactCount;
+    }
+    m_exactWeight[slot] += weight;
 }
 
 GifColours ColourHistogram::exact_colours() const {
@@ -196,6 +213,12 @@ GifColours ColourHistogram::exact_colours() const {
 }
 
 GifColours ColourHistogram::reduce(size_t most, std::optional<uint32_t> keep, double enough) const {
+    if (!m_exactOverflow) {
+        ColourHistogram binned = *this;
+        binned.spill();
+        binned.m_exactOverflow = true;
+        return binned.reduce(most, keep, enough);
+    }
     most = std::clamp<size_t>(most, 1, kMostColours);
     std::vector<Point> pts;
     for (const Bin& b : m_bins) {

@@ -37,15 +37,21 @@ public:
 
 private:
     // 5 bits a channel: each bin keeps the weighted sum of its exact colours, so its mean is
-    // exact whatever the bin's width.
+    // exact whatever the bin's width. Made only once the colours are too many to keep each
+    // (a megabyte that most small animations never need).
     struct Bin {
         uint64_t weight = 0;
         uint64_t r = 0, g = 0, b = 0;
     };
+    static constexpr size_t kBins = size_t{1} << 15;
+    void add_to_bin(uint32_t rgb, uint64_t weight);
+    void spill();  // the exact colours into new bins
     std::vector<Bin> m_bins;
     uint64_t m_total = 0;
-    // The distinct colours, while there are few enough (open addressing, 0xFFFFFFFF free).
+    // The distinct colours, while there are few enough (open addressing, 0xFFFFFFFF free),
+    // with their weights.
     std::array<uint32_t, 512> m_exact;
+    std::array<uint64_t, 512> m_exactWeight;
     size_t m_exactCount = 0;
     bool m_exactOverflow = false;
 };
