@@ -93,9 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> file(data + 1, data + size);
     const orvelo::PictureOptions options = options_of(data[0]);
     if (!orvelo::fuzz::jpeg_within_bounds(file.data(), file.size()) ||
-        !orvelo::fuzz::gif_within_bounds(
-            file.data(), file.size(),
-            options.gifFit ? orvelo::fuzz::kMaxFitWork : ~uint64_t{0}))
+        !orvelo::fuzz::gif_within_bounds(file.data(), file.size(),
+                                         options.gifFit ? orvelo::fuzz::kMaxFitWork : ~uint64_t{0}))
         return -1;
     const std::string path =
         orvelo::fuzz::scratch_file(kNames[data[0] & 3], file.data(), file.size());
