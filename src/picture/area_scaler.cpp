@@ -102,16 +102,12 @@ void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
     };
     while (m_nextOut < m_dst.height && last_row(m_nextOut) < y) finish_row(m_nextOut++);
 
-    const unsigned ch = m_channels;
-    for (uint32_t j = 0; j < m_dst.width; ++j) {
-        double acc[4] = {0, 0, 0, 0};
-        const uint8_t* p = row + static_cast<size_t>(m_x.first[j]) * ch;
-        for (uint32_t n = m_x.offset[j]; n < m_x.offset[j + 1]; ++n, p += ch) {
-            const double w = m_x.weight[n];
-            for (unsigned k = 0; k < ch; ++k) acc[k] += w * p[k];
-        }
-        for (unsigned k = 0; k < ch; ++k) m_row[static_cast<size_t>(j) * ch + k] = acc[k];
+    if (m_channels == 4) {
+        reduce_across<4>(row);
+    } else {
+        reduce_across<3>(row);
     }
+    const unsigned ch = m_channels;
     for (uint32_t i = m_nextOut; i < m_dst.height && m_y.first[i] <= y; ++i) {
         const double w = m_y.weight[m_y.offset[i] + (y - m_y.first[i])];
         double* sum = &m_sum[static_cast<size_t>(i) * m_dst.width * ch];
@@ -119,6 +115,24 @@ void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
         m_weightSum[i] += w;
     }
     while (m_nextOut < m_dst.height && last_row(m_nextOut) <= y) finish_row(m_nextOut++);
+}
+
+// The channel count fixed at compile time, so that each pixel's channels are summed side by side.
+template <unsigned kChannels>
+void BandedAreaScaler::reduce_across(const uint8_t* row) {
+    const uint32_t* first = m_x.first.data();
+    const uint32_t* offset = m_x.offset.data();
+    const double* weight = m_x.weight.data();
+    double* out = m_row.data();
+    for (uint32_t j = 0; j < m_dst.width; ++j, out += kChannels) {
+        double acc[kChannels] = {};
+        const uint8_t* p = row + static_cast<size_t>(first[j]) * kChannels;
+        for (uint32_t n = offset[j]; n < offset[j + 1]; ++n, p += kChannels) {
+            const double w = weight[n];
+            for (unsigned k = 0; k < kChannels; ++k) acc[k] += w * p[k];
+        }
+        for (unsigned k = 0; k < kChannels; ++k) out[k] = acc[k];
+    }
 }
 
 void BandedAreaScaler::finish_row(uint32_t i) {

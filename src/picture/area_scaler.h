@@ -68,6 +68,8 @@ private:
         bool build(double start, double length, uint32_t outputs, uint32_t limit);
     };
     void finish_row(uint32_t i);
+    template <unsigned kChannels>
+    void reduce_across(const uint8_t* row);  // the row into m_row
 
     AreaPicture m_dst{};
     unsigned m_channels = 3;

@@ -93,13 +93,20 @@ int GifLzwDecoder::expand(int code) {
         m_stack[m_stackTop++] = static_cast<uint8_t>(m_firstIndex);
         code = m_previousCode;
     }
-    // Every entry's prefix is a smaller code, so the walk ends at a literal.
-    while (code > m_endCode) {
-        m_stack[m_stackTop++] = m_suffix[code];
-        code = m_prefix[code];
+    // Every entry's prefix is a smaller code, so the walk ends at a literal. In locals: the
+    // stack's byte stores could alias the members, which would then be stored every step.
+    uint8_t* const stack = m_stack.data();
+    const uint8_t* const suffix = m_suffix.data();
+    const int16_t* const prefix = m_prefix.data();
+    const int endCode = m_endCode;
+    int top = m_stackTop;
+    while (code > endCode) {
+        stack[top++] = suffix[code];
+        code = prefix[code];
     }
     m_firstIndex = code;
-    m_stack[m_stackTop++] = static_cast<uint8_t>(code);
+    stack[top++] = static_cast<uint8_t>(code);
+    m_stackTop = top;
     add_entry();
     m_previousCode = thisCode;
     return m_stack[--m_stackTop];
