@@ -49,6 +49,14 @@ enum class Fault { kNone, kDropReply, kCorruptReply, kNoise, kWrongCommand, kUnp
 const char* const kFaultNames[] = {"none",  "dropped reply", "corrupted check byte",
                                    "noise", "wrong command", "unplug and replug"};
 
+// A download's duration in the failure message: the soak's reply time-out is short, and a
+// download that failed near a multiple of it points at a machine too busy to answer in time.
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
 struct Options {
     size_t pictures = 1000;
     size_t firmware = 100;
@@ -135,7 +143,7 @@ public:
         const std::string what = std::string(firmware ? "firmware" : "picture") + " " +
                                  std::to_string(index) + " (" + std::to_string(file.size()) +
                                  " bytes, fault: " + kFaultNames[int(fault)] + " at " +
-                                 std::to_string(at) + ")";
+                                 std::to_string(at) + ", " + seconds_text(took) + ")";
         ++m_tally.byFault[kFaultNames[int(fault)]];
         if (!ended) return Fail(what, "did not end within " + std::to_string(bound.count()) + " s");
 
