@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvelo {
 
@@ -95,6 +100,52 @@ bool BandedAreaScaler::start(uint32_t srcWidth, uint32_t srcHeight, unsigned cha
     return true;
 }
 
+// The channel count fixed at compile time, so that each pixel's channels are summed side by side.
+template <unsigned kChannels>
+void BandedAreaScaler::reduce_across(const uint8_t* row) {
+    const uint32_t* first = m_x.first.data();
+    const uint32_t* offset = m_x.offset.data();
+    const double* weight = m_x.weight.data();
+    double* out = m_row.data();
+    for (uint32_t j = 0; j < m_dst.width; ++j, out += kChannels) {
+        double acc[kChannels] = {};
+        const uint8_t* p = row + static_cast<size_t>(first[j]) * kChannels;
+        for (uint32_t n = offset[j]; n < offset[j + 1]; ++n, p += kChannels) {
+            const double w = weight[n];
+            for (unsigned k = 0; k < kChannels; ++k) acc[k] += w * p[k];
+        }
+        for (unsigned k = 0; k < kChannels; ++k) out[k] = acc[k];
+    }
+}
+
+#if defined(__SSE2__)
+// Four channels (the GIF canvas's words) two by two in vector registers: the same products and
+// sums in the same order as above, so the same results.
+template <>
+void BandedAreaScaler::reduce_across<4>(const uint8_t* row) {
+    const uint32_t* first = m_x.first.data();
+    const uint32_t* offset = m_x.offset.data();
+    const double* weight = m_x.weight.data();
+    double* out = m_row.data();
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t j = 0; j < m_dst.width; ++j, out += 4) {
+        __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+        const uint8_t* p = row + static_cast<size_t>(first[j]) * 4;
+        for (uint32_t n = offset[j]; n < offset[j + 1]; ++n, p += 4) {
+            int32_t bytes;
+            std::memcpy(&bytes, p, 4);
+            const __m128i wide =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+            const __m128d w = _mm_set1_pd(weight[n]);
+            low = _mm_add_pd(low, _mm_mul_pd(w, _mm_cvtepi32_pd(wide)));
+            high = _mm_add_pd(high, _mm_mul_pd(w, _mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0xEE))));
+        }
+        _mm_storeu_pd(out, low);
+        _mm_storeu_pd(out + 2, high);
+    }
+}
+#endif
+
 void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
     if (!needs_row(y)) return;
     auto last_row = [this](uint32_t i) {
@@ -115,24 +166,6 @@ void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
         m_weightSum[i] += w;
     }
     while (m_nextOut < m_dst.height && last_row(m_nextOut) <= y) finish_row(m_nextOut++);
-}
-
-// The channel count fixed at compile time, so that each pixel's channels are summed side by side.
-template <unsigned kChannels>
-void BandedAreaScaler::reduce_across(const uint8_t* row) {
-    const uint32_t* first = m_x.first.data();
-    const uint32_t* offset = m_x.offset.data();
-    const double* weight = m_x.weight.data();
-    double* out = m_row.data();
-    for (uint32_t j = 0; j < m_dst.width; ++j, out += kChannels) {
-        double acc[kChannels] = {};
-        const uint8_t* p = row + static_cast<size_t>(first[j]) * kChannels;
-        for (uint32_t n = offset[j]; n < offset[j + 1]; ++n, p += kChannels) {
-            const double w = weight[n];
-            for (unsigned k = 0; k < kChannels; ++k) acc[k] += w * p[k];
-        }
-        for (unsigned k = 0; k < kChannels; ++k) out[k] = acc[k];
-    }
 }
 
 void BandedAreaScaler::finish_row(uint32_t i) {
