@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/gif/gif_palette.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/gif_builder.h"
 #include "picture/picture_conversion.h"
@@ -226,6 +227,23 @@ TEST(GifFit, FitModesPlaceTheAnimationAsPicturesArePlaced) {
 
 // Frames of colours far apart, more than one table holds: each frame stays close to its own
 // colours, and the device (which keeps the last table it read) agrees with giflib.
+// The histogram keeps colours exactly until there are too many; the weights gathered until
+// then must carry over into the reduced table.
+TEST(GifFit, ColoursSeenBeforeTheExactTableOverflowsKeepTheirWeight) {
+    ColourHistogram histogram;
+    histogram.add(0x102030, 1000000);
+    for (uint32_t i = 0; i + 1 < ColourHistogram::kMostColours; ++i)
+        histogram.add(0xE00000 | i, 1);
+    EXPECT_EQ(histogram.exact_colours().size(), ColourHistogram::kMostColours);
+    histogram.add(0xE000FF, 1);
+    EXPECT_TRUE(histogram.exact_colours().empty());
+    const GifColours one = histogram.reduce(1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_LE(std::abs(int(one[0] >> 16) - 0x10), 1);
+    EXPECT_LE(std::abs(int(one[0] >> 8 & 0xFF) - 0x20), 1);
+    EXPECT_LE(std::abs(int(one[0] & 0xFF) - 0x30), 1);
+}
+
 TEST(GifFit, FramesOfManyColoursStayCloseToTheirAverage) {
     TempDir dir("gif-fit-colours");
     GifBuilder b;
