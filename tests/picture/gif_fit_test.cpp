@@ -232,8 +232,7 @@ TEST(GifFit, FitModesPlaceTheAnimationAsPicturesArePlaced) {
 TEST(GifFit, ColoursSeenBeforeTheExactTableOverflowsKeepTheirWeight) {
     ColourHistogram histogram;
     histogram.add(0x102030, 1000000);
-    for (uint32_t i = 0; i + 1 < ColourHistogram::kMostColours; ++i)
-        histogram.add(0xE00000 | i, 1);
+    for (uint32_t i = 0; i + 1 < ColourHistogram::kMostColours; ++i) histogram.add(0xE00000 | i, 1);
     EXPECT_EQ(histogram.exact_colours().size(), ColourHistogram::kMostColours);
     histogram.add(0xE000FF, 1);
     EXPECT_TRUE(histogram.exact_colours().empty());
