@@ -69,14 +69,13 @@ bool BandedAreaScaler::Axis::build(double start, double length, uint32_t outputs
 }
 
 bool BandedAreaScaler::start(uint32_t srcWidth, uint32_t srcHeight, unsigned channels,
-                             const SourceArea& area, const AreaPicture& dst, double bias) {
+                             const SourceArea& area, const AreaPicture& dst) {
     if ((channels != 3 && channels != 4) || srcWidth == 0 || srcHeight == 0 ||
         !usable(dst, channels) || !overlaps(area, srcWidth, srcHeight))
         return false;
     m_dst = dst;
     m_channels = channels;
     m_srcWidth = srcWidth;
-    m_bias = bias;
     m_nextOut = 0;
     if (!m_x.build(area.x, area.width, dst.width, srcWidth) ||
         !m_y.build(area.y, area.height, dst.height, srcHeight))
@@ -174,8 +173,7 @@ void BandedAreaScaler::finish_row(uint32_t i) {
     uint8_t* out = m_dst.pixels + static_cast<size_t>(i) * m_dst.stride;
     // No source row of this destination row arrived: black rather than anything made up.
     const double scale = m_weightSum[i] > 0 ? 1.0 / m_weightSum[i] : 0.0;
-    const double bias = m_weightSum[i] > 0 ? m_bias : 0.0;
-    for (size_t k = 0; k < n; ++k) out[k] = rounded(sum[k] * scale + bias);
+    for (size_t k = 0; k < n; ++k) out[k] = rounded(sum[k] * scale);
 }
 
 bool area_average(const AreaSource& src, unsigned channels, const SourceArea& area,

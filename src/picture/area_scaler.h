@@ -41,11 +41,9 @@ bool area_average(const AreaSource& src, unsigned channels, const SourceArea& ar
 // height. Destination rows are written as soon as their last source row has arrived.
 class BandedAreaScaler {
 public:
-    // `bias` is added to every source value before the average is rounded: a source that was
-    // itself averaged with truncation (the decoder's reduced sizes) gets back the half it lost
-    // on average. Parts of `area` outside the source are left out of the averages.
+    // Parts of `area` outside the source are left out of the averages.
     bool start(uint32_t srcWidth, uint32_t srcHeight, unsigned channels, const SourceArea& area,
-               const AreaPicture& dst, double bias = 0.0);
+               const AreaPicture& dst);
 
     // Whether source row `y` falls inside the area at all; rows outside may be left out.
     bool needs_row(uint32_t y) const { return y >= m_firstRow && y < m_endRow; }
@@ -74,7 +72,6 @@ private:
     AreaPicture m_dst{};
     unsigned m_channels = 3;
     uint32_t m_srcWidth = 0;
-    double m_bias = 0;
     Axis m_x, m_y;
     uint32_t m_firstRow = 0, m_endRow = 0;
     uint32_t m_nextOut = 0;     // the first destination row not yet written

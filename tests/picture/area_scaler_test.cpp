@@ -177,13 +177,3 @@ TEST(BandedAreaScaler, WritesEachRowAsSoonAsItsSourceRowsHaveArrivedAndSkipsTheR
     EXPECT_TRUE(s.complete());
     EXPECT_EQ(banded, whole);
 }
-
-TEST(BandedAreaScaler, BiasIsAddedBeforeRounding) {
-    Picture p{4, 4, 3, std::vector<uint8_t>(48, 100)};
-    std::vector<uint8_t> out(3);
-    BandedAreaScaler s;
-    ASSERT_TRUE(s.start(4, 4, 3, {0, 0, 4, 4}, {out.data(), 1, 1, 3}, 0.6));
-    for (uint32_t y = 0; y < 4; ++y) s.add_row(y, p.px.data() + y * 12);
-    ASSERT_TRUE(s.complete());
-    EXPECT_EQ(out, (std::vector<uint8_t>{101, 101, 101}));
-}
