@@ -31,14 +31,13 @@ inline bool jpeg_within_bounds(const uint8_t* data, size_t size) {
 }
 
 // Walks a GIF's blocks the plain way (header, tables, extensions, image descriptors and their
-// data sub-blocks) up to the trailer or the first thing that does not fit. False when the
-// screen or an image is larger than kMaxPixels or there are more than kMaxGifFrames images, or
-// when the frames times the screen's pixels come to more than `maxWork`.
-inline bool gif_within_bounds(const uint8_t* data, size_t size, uint64_t maxWork = ~uint64_t{0}) {
+// data sub-blocks) up to the trailer or the first thing that does not fit, calling
+// fn(frames, descriptor) for each image: its count so far (1 for the first) and the position of
+// its descriptor's first byte after the 0x2C. Stops early, giving false, when fn does.
+template <typename Fn>
+bool gif_for_each_image(const uint8_t* data, size_t size, Fn&& fn) {
     size_t pos = 13;
     if (size < pos) return true;
-    const auto word = [&](size_t at) { return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8; };
-    if (word(6) * word(8) > kMaxPixels) return false;
     const auto table = [](uint8_t flags) { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u; };
     pos += table(data[10]);
     const auto skip_blocks = [&]() {
@@ -53,9 +52,7 @@ inline bool gif_within_bounds(const uint8_t* data, size_t size, uint64_t maxWork
             skip_blocks();
         } else if (kind == 0x2C) {
             if (pos + 9 > size) break;
-            if (word(pos + 4) * word(pos + 6) > kMaxPixels || ++frames > kMaxGifFrames ||
-                uint64_t{frames} * word(6) * word(8) > maxWork)
-                return false;
+            if (!fn(++frames, pos)) return false;
             pos += 9 + table(data[pos + 8]) + 1;  // descriptor, table, LZW code size
             skip_blocks();
         } else {
@@ -63,6 +60,23 @@ inline bool gif_within_bounds(const uint8_t* data, size_t size, uint64_t maxWork
         }
     }
     return true;
+}
+
+inline uint32_t gif_word(const uint8_t* data, size_t at) {
+    return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8;
+}
+
+// False when the screen or an image is larger than kMaxPixels or there are more than
+// kMaxGifFrames images, or when the frames times the screen's pixels come to more than
+// `maxWork`.
+inline bool gif_within_bounds(const uint8_t* data, size_t size, uint64_t maxWork = ~uint64_t{0}) {
+    if (size < 13) return true;
+    const uint64_t screen = uint64_t{gif_word(data, 6)} * gif_word(data, 8);
+    if (screen > kMaxPixels) return false;
+    return gif_for_each_image(data, size, [&](uint32_t frames, size_t at) {
+        return gif_word(data, at + 4) * gif_word(data, at + 6) <= kMaxPixels &&
+               frames <= kMaxGifFrames && frames * screen <= maxWork;
+    });
 }
 
 }  // namespace orvelo::fuzz
