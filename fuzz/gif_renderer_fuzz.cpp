@@ -3,11 +3,13 @@
 // When giflib reads the whole file, the frames must also be the ones giflib's decoding
 // composited by the device's rules gives, frame for frame, as far as the renderer goes: giflib
 // lets some damage pass that ends the device's animation (an LZW code past the table inside an
-// image), so the renderer may stop earlier, never later and never on a different frame. An
-// image whose LZW minimum code size is below 2 is no GIF, and there the two part ways: giflib
-// widens its codes at once, the device only when the next code meets the limit (never, from
-// such a start), so frames are compared up to the first such image. GIFs larger than
-// fuzz_bounds.h allows (screen, an image, or the number of images) are not played.
+// image), so the renderer may stop earlier, never later and never on a different frame. Two
+// kinds of image that no encoder writes make the two part ways, and frames are compared up to
+// the first of them: an LZW minimum code size below 2 (giflib widens its codes at once, the
+// device only when the next code meets the limit, never from such a start), and an image
+// without pixels (giflib then reads the data after its sub-blocks as more sub-blocks, once for
+// each further row). GIFs larger than fuzz_bounds.h allows (screen, an image, or the number of
+// images) are not played.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -49,13 +51,16 @@ std::vector<Frame> play(const uint8_t* data, size_t size) {
     return first;
 }
 
-// How many frames come before the first image with an LZW minimum code size below 2.
-size_t frames_before_odd_code_size(const uint8_t* data, size_t size) {
+// How many frames come before the first image with an LZW minimum code size below 2 or with
+// no pixels.
+size_t frames_before_odd_image(const uint8_t* data, size_t size) {
     size_t before = ~size_t{0};
     orvelo::fuzz::gif_for_each_image(data, size, [&](uint32_t frames, size_t at) {
         const uint8_t flags = data[at + 8];
         const size_t codeSize = at + 9 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u);
-        if (codeSize >= size || data[codeSize] >= 2) return true;
+        const bool empty =
+            orvelo::fuzz::gif_word(data, at + 4) == 0 || orvelo::fuzz::gif_word(data, at + 6) == 0;
+        if (!empty && (codeSize >= size || data[codeSize] >= 2)) return true;
         before = frames - 1;
         return false;
     });
@@ -70,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = orvelo::fuzz::scratch_file("gif_renderer.gif", data, size);
     const orvelo::test::ReferenceAnimation ref = orvelo::test::giflib_reference(path);
     if (!ref.giflibOk) return 0;
-    const size_t compared = std::min(frames.size(), frames_before_odd_code_size(data, size));
+    const size_t compared = std::min(frames.size(), frames_before_odd_image(data, size));
     if (compared > ref.frames.size()) std::abort();
     for (size_t i = 0; i < compared; ++i) {
         if (frames[i].delay != ref.frames[i].delay) std::abort();
