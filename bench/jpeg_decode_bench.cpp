@@ -186,18 +186,13 @@ void BM_LibjpegTurboDecode(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OrveloDecode)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 3})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_LibjpegTurboDecode)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 3})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+// Colour and greyscale at full size, and colour at 1/8.
+void cases(benchmark::internal::Benchmark* b) {
+    b->Args({0, 0})->Args({1, 0})->Args({0, 3})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
+BENCHMARK(BM_OrveloDecode)->Apply(cases);
+BENCHMARK(BM_LibjpegTurboDecode)->Apply(cases);
 
 }  // namespace
 

@@ -30,6 +30,11 @@ inline bool jpeg_within_bounds(const uint8_t* data, size_t size) {
     return uint32_t{d.width} * d.height <= kMaxPixels;
 }
 
+// The bytes of the colour table that a screen or image descriptor's flags announce.
+inline size_t gif_table_bytes(uint8_t flags) {
+    return (flags & 0x80) ? size_t{3} << ((flags & 7) + 1) : 0;
+}
+
 // Walks a GIF's blocks the plain way (header, tables, extensions, image descriptors and their
 // data sub-blocks) up to the trailer or the first thing that does not fit, calling
 // fn(frames, descriptor) for each image: its count so far (1 for the first) and the position of
@@ -38,8 +43,7 @@ template <typename Fn>
 bool gif_for_each_image(const uint8_t* data, size_t size, Fn&& fn) {
     size_t pos = 13;
     if (size < pos) return true;
-    const auto table = [](uint8_t flags) { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u; };
-    pos += table(data[10]);
+    pos += gif_table_bytes(data[10]);
     const auto skip_blocks = [&]() {
         while (pos < size && data[pos] != 0) pos += size_t{data[pos]} + 1;
         ++pos;
@@ -53,7 +57,7 @@ bool gif_for_each_image(const uint8_t* data, size_t size, Fn&& fn) {
         } else if (kind == 0x2C) {
             if (pos + 9 > size) break;
             if (!fn(++frames, pos)) return false;
-            pos += 9 + table(data[pos + 8]) + 1;  // descriptor, table, LZW code size
+            pos += 9 + gif_table_bytes(data[pos + 8]) + 1;  // descriptor, table, LZW code size
             skip_blocks();
         } else {
             break;  // the trailer, or damage that ends the animation there

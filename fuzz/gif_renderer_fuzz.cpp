@@ -56,8 +56,7 @@ std::vector<Frame> play(const uint8_t* data, size_t size) {
 size_t frames_before_odd_image(const uint8_t* data, size_t size) {
     size_t before = ~size_t{0};
     orvelo::fuzz::gif_for_each_image(data, size, [&](uint32_t frames, size_t at) {
-        const uint8_t flags = data[at + 8];
-        const size_t codeSize = at + 9 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u);
+        const size_t codeSize = at + 9 + orvelo::fuzz::gif_table_bytes(data[at + 8]);
         const bool empty =
             orvelo::fuzz::gif_word(data, at + 4) == 0 || orvelo::fuzz::gif_word(data, at + 6) == 0;
         if (!empty && (codeSize >= size || data[codeSize] >= 2)) return true;
