@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "app/record_codes.h"
 #include "link/frame_link.h"
 #include "link/link_timeouts.h"
 #include "link/port_discovery.h"

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/record_codes.h"
 #include "platform/notify.h"
 
 namespace orvelo {

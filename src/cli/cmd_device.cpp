@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/record_codes.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"
 #include "platform/console.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/record_codes.h"
 #include "app/utf16.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"

@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "app/firmware_choice.h"
+#include "app/record_codes.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "app/utf16.h"

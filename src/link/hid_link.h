@@ -21,6 +21,11 @@ namespace orvelo {
 constexpr uint16_t kDeviceVendorId = 0x1EA7;
 constexpr uint16_t kDeviceProductId = 0x005A;
 
+// The records the link sends to its notification window: the devices it has taken, and each
+// input report as it arrives.
+constexpr uint32_t HID_NOTIFY_CONNECT = 0x100000E;
+constexpr uint32_t HID_NOTIFY_DATA = 0x100000F;
+
 // The payload of a HID_NOTIFY_DATA record: the device's slot, three zero bytes, then the 64
 // data bytes of one input report (its report-identifier byte left out).
 constexpr size_t kHidDataReportOffset = 4;

@@ -25,6 +25,14 @@ constexpr uint8_t CMD_PIC_DATA_A = 0xAB;
 constexpr uint8_t CMD_PIC_DATA_B = 0xAC;
 constexpr uint8_t CMD_PIC_END = 0xAD;
 
+// The records the worker reports with: a firmware or a picture download's progress.
+constexpr uint32_t CMY_MESSAGE_32 = 0x1100020;
+constexpr uint32_t CMY_MESSAGE_33 = 0x1100021;
+// Progress word carried by the transfer worker's records: stage in bits 16..19, number in 0..7.
+constexpr uint32_t kProgressStarted = 0x10000;
+constexpr uint32_t kProgressRunning = 0x20000;
+constexpr uint32_t kProgressEnded = 0x30000;
+
 constexpr uint8_t kTransferFirmware = 0;
 constexpr uint8_t kTransferPicture = 1;
 constexpr uint32_t kDataChunk = 250;  // with its framing exactly four HID reports

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/record_codes.h"
 #include "app/texts/page_texts.h"
 #include "app/utf16.h"
 #include "gui/picture_page.h"

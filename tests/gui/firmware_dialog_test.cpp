@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/record_codes.h"
 #include "app/utf16.h"
 #include "gui/elided_label.h"
 #include "gui/port_firmware_dialog.h"

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include "app/record_codes.h"
 #include "app/texts/page_texts.h"
 #include "app/utf16.h"
 #include "gui_fixture.h"

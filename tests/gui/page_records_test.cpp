@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/picture_page_model.h"
+#include "app/record_codes.h"
 #include "gui/picture_page.h"
 #include "gui/test_page.h"
 #include "gui_test_support.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/record_codes.h"
 #include "platform/ui_loop.h"
 #include "support/recording_target.h"
 

@@ -1,5 +1,6 @@
 // Every button of the picture page and of the test page, pressed as a click presses it, and
 // what reached the simulated device; the pane that says whether a command left.
+#include "app/record_codes.h"
 #include "app/test_page_requests.h"
 #include "app/texts/page_texts.h"
 #include "window_fixture.h"
