@@ -153,33 +153,53 @@ rm -rf "$stage"
 # The maintainer scripts, against a stand-in udevadm and udev control socket: udev reloads its
 # rules and re-triggers hidraw on install and removal, and nothing is called where udev does
 # not run or udevadm is missing; a failing udevadm does not fail the package's installation.
+# The scripts run with a PATH of this check's own, never the system's: the machine's own udev
+# (installed or not, running or not) must neither be called nor change the answer.
 scripts_dir=$(mktemp -d)
 (
   cd "$scripts_dir"
-  mkdir bin
-  printf '#!/bin/sh\necho "udevadm $*" >>calls\nexit ${UDEVADM_STATUS:-0}\n' >bin/udevadm
-  chmod +x bin/udevadm
+  # The tools the scripts need, and nothing else; udevadm stands in a folder of its own.
+  mkdir tools udev
+  ln -s "$(command -v sh)" tools/sh
+  printf '#!/bin/sh\necho "udevadm $*" >>calls\nexit ${UDEVADM_STATUS:-0}\n' >udev/udevadm
+  chmod +x udev/udevadm
   for script in postinst postrm; do
     sed "s|/run/udev/control|$scripts_dir/control|" "$root/packaging/debian/$script" >"$script"
   done
-  python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("control")'
   reload="udevadm control --reload-rules;udevadm trigger --subsystem-match=hidraw --action=change;"
-  run() {  # expected calls, PATH, script arguments
-    local want=$1 path=$2
-    shift 2
+  run() {  # udevadm (works, fails, none), socket (yes, no), expected calls, script arguments
+    local udevadm=$1 socket=$2 want=$3 path=$PWD/tools
+    shift 3
+    [[ "$udevadm" == none ]] || path=$PWD/udev:$path
+    rm -f control
+    [[ "$socket" == no ]] || python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("control")'
+    [[ "$want" == reload ]] && want=$reload
+    [[ "$want" == - ]] && want=""
     : >calls
-    PATH=$path sh "$@" || echo "$* exited with $?" >>calls
-    [[ "$(tr '\n' ';' <calls)" == "$want" ]] || echo "maintainer script $*: '$(tr '\n' ';' <calls)', not '$want'" >&2
+    PATH=$path UDEVADM_STATUS=$([[ "$udevadm" == fails ]] && echo 1 || echo 0) sh "$@" ||
+      echo "$* exited with $?" >>calls
+    [[ "$(tr '\n' ';' <calls)" == "$want" ]] || echo "maintainer script $* with udevadm $udevadm" \
+      "and socket $socket: '$(tr '\n' ';' <calls)', not '$want'" >&2
   }
-  run "$reload" "$PWD/bin:$PATH" postinst configure
-  run "$reload" "$PWD/bin:$PATH" postrm remove
-  run "$reload" "$PWD/bin:$PATH" postrm purge
-  run "" "$PWD/bin:$PATH" postrm upgrade
-  UDEVADM_STATUS=1 run "$reload" "$PWD/bin:$PATH" postinst configure
-  run "" "/usr/bin:/bin" postinst configure
-  rm control
-  run "" "$PWD/bin:$PATH" postinst configure
-  run "" "$PWD/bin:$PATH" postrm purge
+  while read -r udevadm socket want args; do
+    [[ -z "$udevadm" || "$udevadm" == "#"* ]] || run "$udevadm" "$socket" "$want" $args
+  done <<'CASES'
+# udevadm socket calls  script
+# udev running: udevadm and its control socket (a desktop)
+works    yes    reload  postinst configure
+works    yes    reload  postrm remove
+works    yes    reload  postrm purge
+works    yes    -       postrm upgrade
+fails    yes    reload  postinst configure
+fails    yes    reload  postrm purge
+# udev installed but not running: udevadm without the socket (a container, a chroot, CI)
+works    no     -       postinst configure
+works    no     -       postrm purge
+# without udev: no udevadm, even where a socket is there
+none     no     -       postinst configure
+none     yes    -       postinst configure
+none     yes    -       postrm purge
+CASES
 ) 2>"$scripts_dir/errors"
 if [[ -s "$scripts_dir/errors" ]]; then
   fail "$(cat "$scripts_dir/errors")"
