@@ -18,7 +18,8 @@ enum class PageControl : uint8_t {
     SendPicture,   // the page's "send file"
     Drop,          // a picture dropped on the window
     SendFirmware,  // the firmware dialog's "send"
-    Choices,       // the picture choices: fit, "smooth", "fit to screen"
+    Choices,       // the picture choices: fit, its background, "smooth", "fit to screen"
+    Format,        // the page's "reset" and the test page's format: both wipe the device
     kCount
 };
 
@@ -27,6 +28,7 @@ struct PictureChoices {
     FitMode fit = FitMode::Stretch;
     bool smooth = false;
     bool gifFit = false;
+    uint32_t background = 0x000000;  // 0x00RRGGBB: the screen around a fitted picture
     // The line about a GIF larger than the screen, shown with its "fit to screen"; empty when
     // the picture is no such GIF, and both are hidden.
     std::string gifLine;

@@ -5,6 +5,7 @@
 #include "app/crop_preview.h"
 #include "app/hid_access.h"
 #include "app/picture_choices.h"
+#include "app/test_page_requests.h"
 #include "app/texts/current_language.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/picture_words.h"
@@ -56,12 +57,18 @@ bool larger_than_screen(const ConversionResult& picture) {
            (picture.width > kCanvasWidth || picture.height > kCanvasHeight);
 }
 
+// The choices as they shape a picture: the background shows only around a fitted one.
+PictureOptions shaping(PictureOptions options) {
+    if (options.fit != FitMode::Fit) options.background = PictureOptions{}.background;
+    return options;
+}
+
 // Whether going from one set of choices to another changes what `picture` becomes: a JPEG
-// follows every choice, a GIF larger than the screen only while it is fitted, and any other
-// GIF is sent as it is.
+// follows every choice that shapes it, a GIF larger than the screen only while it is fitted,
+// and any other GIF is sent as it is.
 bool choices_matter(const ConversionResult& picture, const PictureOptions& before,
                     const PictureOptions& after) {
-    if (before == after) return false;
+    if (shaping(before) == shaping(after)) return false;
     if (picture.kind == PictureKind::kJpeg) return true;
     return larger_than_screen(picture) && (before.gifFit || after.gifFit);
 }
@@ -143,6 +150,12 @@ void PicturePageModel::ChooseGifFit(bool gifFit) {
     ChangeOptions(options);
 }
 
+void PicturePageModel::ChooseBackground(uint32_t rgb) {
+    PictureOptions options = m_options;
+    options.background = rgb & 0xFFFFFF;
+    ChangeOptions(options);
+}
+
 void PicturePageModel::ChangeOptions(const PictureOptions& options) {
     // "jpg.bin" must not change under a download: the choice stays as it was.
     if (m_busy || m_dragging) {
@@ -162,6 +175,7 @@ PictureChoices PicturePageModel::Choices() const {
     choices.fit = m_options.fit;
     choices.smooth = m_options.smooth;
     choices.gifFit = m_options.gifFit;
+    choices.background = m_options.background;
     if (larger_than_screen(m_opened))
         choices.gifLine = gif_corner_words(m_opened.width, m_opened.height, current_language());
     const bool placed =
@@ -212,6 +226,12 @@ void PicturePageModel::DropCrop() {
     if (!m_dragging) return;
     m_dragging = false;
     Convert(m_path);
+}
+
+void PicturePageModel::MoveCrop(int dx, int dy) {
+    if (m_dragging || !Choices().cropDrag) return;
+    DragCrop(-std::clamp(dx, -1, 1) * kCropArrowStep, -std::clamp(dy, -1, 1) * kCropArrowStep);
+    DropCrop();
 }
 
 void PicturePageModel::OnDeviceScreen(const PictureCanvas& screen) {
@@ -286,8 +306,26 @@ void PicturePageModel::PictureOrTime() {
 }
 
 void PicturePageModel::Format() {
-    if (!m_view.AskYesNo(page_text(PageText::FormatQuestion))) return;
-    Request(CMY_MESSAGE_102);
+    if (MayFormat()) Request(CMY_MESSAGE_102);
+}
+
+void PicturePageModel::TestPageRequest(size_t index) {
+    if (index >= kTestPageRequests.size()) return;
+    if (IsTestPageFormat(index) && !MayFormat()) return;
+    send_test_page_request(m_hMainWnd, index);
+}
+
+bool PicturePageModel::IsTestPageFormat(size_t index) {
+    return index < kTestPageRequests.size() && kTestPageRequests[index].code == CMY_MESSAGE_102;
+}
+
+bool PicturePageModel::MayFormat() {
+    // A format under a download or a firmware update wipes what is being written, and the
+    // transfer goes on to report success.
+    if (m_busy) return false;
+    if (!m_view.AskYesNo(page_text(PageText::FormatQuestion))) return false;
+    // The question's message loop serves the window meanwhile: a transfer may have begun.
+    return !m_busy;
 }
 
 void PicturePageModel::Request(uint32_t code) {

@@ -11,15 +11,20 @@
 //   leave says "not sent: no device", and so does a download asked for with no link up;
 // - while a download runs, opening a picture (by the dialog or a drop), "send file" and the
 //   firmware dialog's "send" are off; they come back when it ends, however it ends;
-// - the format command and closing during a firmware update are asked first, No the default;
+// - the format command, from the page's "reset" or the test page's own button, is asked
+//   first, No the default, and is off while a download or a firmware update runs: it would
+//   wipe what is being written while the transfer still reports success;
+// - closing during a firmware update is asked first, No the default;
 // - the device present but not to be opened is named in pane 0 when no link is up;
-// - the picture choices (fit, smooth, a GIF fitted to the screen) come from the settings at
-//   start and go back to them when changed; a change converts the open picture again, so the
-//   preview always shows what the device will show and "jpg.bin" holds exactly that. They are
-//   off while a download runs, like opening a picture;
+// - the picture choices (fit, its background, smooth, a GIF fitted to the screen) come from
+//   the settings at start and go back to them when changed; a change converts the open
+//   picture again when it changes what the picture becomes (the background shows only around
+//   a fitted one), so the preview always shows what the device will show and "jpg.bin" holds
+//   exactly that. They are off while a download runs, like opening a picture;
 // - a GIF larger than the screen brings up a line saying what the device shows of it, with
 //   "fit to screen"; in crop mode the picture can be dragged in the preview: the preview follows
-//   a cheap approximation while it moves, and the real conversion runs on release;
+//   a cheap approximation while it moves, and the real conversion runs on release; the arrow
+//   keys move it a step at a time;
 // - the simulated device's screen, when there is one, is shown as it changes, the newest only.
 #pragma once
 
@@ -44,6 +49,8 @@ class DeviceModel;
 
 constexpr int kStatusPaneWhy = 1;
 constexpr int kStatusTextPanes = 3;  // the fourth pane holds the progress bar
+// Canvas pixels an arrow key moves the crop by.
+constexpr double kCropArrowStep = 8;
 
 class PicturePageModel : public HubView {
 public:
@@ -69,8 +76,14 @@ public:
     void SendPicture();
     void SyncTime();
     void PictureOrTime();
-    // Asks first; the command goes only on Yes.
+    // Asks first; the command goes only on Yes. Nothing, not even the question, while a
+    // download or a firmware update runs.
     void Format();
+    // The test page's button `index` (app/test_page_requests.h): its format goes through
+    // Format's rule, every other request at once. An index outside the table sends nothing.
+    void TestPageRequest(size_t index);
+    // Whether the test page's button `index` is a format, off with PageControl::Format.
+    static bool IsTestPageFormat(size_t index);
     // The window is asked to close (close box, Esc, the window manager): false keeps it open.
     // Asks first while firmware is being written.
     bool MayClose();
@@ -82,6 +95,8 @@ public:
     void ChooseFit(FitMode fit);
     void ChooseSmooth(bool smooth);
     void ChooseGifFit(bool gifFit);
+    // 0x00RRGGBB around a fitted picture; converts again only in fit mode, where it shows.
+    void ChooseBackground(uint32_t rgb);
     const PictureOptions& Options() const { return m_options; }
     // The choices as the view shows them.
     PictureChoices Choices() const;
@@ -90,6 +105,10 @@ public:
     // Nothing happens unless Choices().cropDrag.
     void DragCrop(double dx, double dy);
     void DropCrop();
+    // An arrow key in crop mode: (dx, dy) its direction, each -1, 0 or 1. More of the picture
+    // on that side shows (the picture moves kCropArrowStep canvas pixels the other way), and
+    // it is converted at once. Nothing happens unless Choices().cropDrag and no drag runs.
+    void MoveCrop(int dx, int dy);
     bool CropDragging() const { return m_dragging; }
 
     // The simulated device's screen has changed: callable from any thread (the simulator's);
@@ -127,6 +146,8 @@ public:
 
 private:
     void Request(uint32_t code);
+    // The rule of every format: not while a transfer runs, and only on Yes to the question.
+    bool MayFormat();
     void SetBusy(bool busy);
     void Refuse(const PictureRefusal& why);
     void Accept();

@@ -126,7 +126,7 @@ void CorveloDlg::CreateMenuBar() {
 void CorveloDlg::CreateTabs() {
     QTabWidget* tab = m_ui->m_tab;
     m_picturePage = new m_dlg1(m_model, m_options.simulateDevice, tab);
-    m_iconPage = new m_dlg2(tab);
+    m_iconPage = new m_dlg2(m_model, tab);
     tab->addTab(m_picturePage, qs(text(Text::TabPicture)));
     if (m_options.testPage) {
         tab->addTab(m_iconPage, qs(window_text(WindowText::TestTab)));
@@ -134,7 +134,6 @@ void CorveloDlg::CreateTabs() {
         // Created, never shown: the design keeps the test page out of the tab control.
         m_iconPage->hide();
     }
-    m_iconPage->m_hMainWnd = m_hub->MainWindow();
     tab->setCurrentIndex(0);
     UpdateTabImages(0);
     connect(tab, &QTabWidget::currentChanged, this, &CorveloDlg::OnTabSelChange);
@@ -263,6 +262,10 @@ void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
             break;
         case PageControl::Choices:
             m_picturePage->SetChoicesEnabled(enabled);
+            break;
+        case PageControl::Format:
+            m_picturePage->FormatButton()->setEnabled(enabled);
+            m_iconPage->SetFormatEnabled(enabled);
             break;
         case PageControl::kCount:
             break;

@@ -4,10 +4,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
 
 #include "app/picture_page_model.h"
 #include "app/texts/choice_texts.h"
 #include "app/texts/page_texts.h"
+#include "gui/colour_chooser.h"
 #include "gui/file_chooser.h"
 #include "gui/gui_texts.h"
 #include "gui/picture_preview.h"
@@ -34,7 +37,8 @@ m_dlg1::m_dlg1(PicturePageModel& model, bool deviceScreen, QWidget* parent)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::m_dlg1>()),
       m_model(model),
-      m_fileChooser(&gui::system_file_chooser()) {
+      m_fileChooser(&gui::system_file_chooser()),
+      m_colourChooser(&gui::system_colour_chooser()) {
     m_ui->setupUi(this);
     OnInitDialog();
     connect(m_ui->openPictureButton, &QPushButton::clicked, this, &m_dlg1::OnOpenPicture);
@@ -68,6 +72,37 @@ void m_dlg1::ConnectChoices() {
         BusyCursor busy;
         m_model.DropCrop();
     });
+    connect(m_ui->preview, &gui::PicturePreview::arrowed, this, [this](int dx, int dy) {
+        BusyCursor busy;
+        m_model.MoveCrop(dx, dy);
+    });
+    connect(m_ui->backgroundButton, &QPushButton::clicked, this, &m_dlg1::OnChooseBackground);
+}
+
+void m_dlg1::OnChooseBackground() {
+    // A press that reaches the button while the model has it off (automation can) asks nothing.
+    if (!m_model.Enabled(PageControl::Choices)) return;
+    const std::optional<uint32_t> chosen =
+        m_colourChooser->ChooseColour(this, m_model.Options().background);
+    if (!chosen) return;
+    BusyCursor busy;
+    m_model.ChooseBackground(*chosen);
+}
+
+void m_dlg1::ShowBackground(uint32_t rgb) {
+    QPushButton* button = m_ui->backgroundButton;
+    const qreal dpr = button->devicePixelRatioF();
+    const QSize size = button->iconSize() * dpr;
+    QPixmap swatch(size);
+    swatch.fill(QColor::fromRgb(rgb & 0xFFFFFF));
+    {
+        // Framed, so that a colour like the button's own is still seen as a swatch.
+        QPainter painter(&swatch);
+        painter.setPen(button->palette().color(QPalette::WindowText));
+        painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    }
+    swatch.setDevicePixelRatio(dpr);
+    button->setIcon(QIcon(swatch));
 }
 
 void m_dlg1::ShowChoices(const PictureChoices& choices) {
@@ -76,6 +111,7 @@ void m_dlg1::ShowChoices(const PictureChoices& choices) {
     m_ui->smoothCheck->setChecked(choices.smooth);
     m_ui->gifFitCheck->setChecked(choices.gifFit);
     m_showingChoices = false;
+    ShowBackground(choices.background);
     const bool gifLine = !choices.gifLine.empty();
     m_ui->gifLabel->SetWrappedText(qs(choices.gifLine));
     m_ui->gifLabel->setVisible(gifLine);
@@ -86,7 +122,8 @@ void m_dlg1::ShowChoices(const PictureChoices& choices) {
 void m_dlg1::SetChoicesEnabled(bool enabled) {
     for (QWidget* w :
          {static_cast<QWidget*>(m_ui->fitLabel), static_cast<QWidget*>(m_ui->fitCombo),
-          static_cast<QWidget*>(m_ui->smoothCheck), static_cast<QWidget*>(m_ui->gifFitCheck)})
+          static_cast<QWidget*>(m_ui->backgroundButton), static_cast<QWidget*>(m_ui->smoothCheck),
+          static_cast<QWidget*>(m_ui->gifFitCheck)})
         w->setEnabled(enabled);
 }
 
@@ -100,6 +137,10 @@ QCheckBox* m_dlg1::SmoothCheck() const {
 
 QCheckBox* m_dlg1::GifFitCheck() const {
     return m_ui->gifFitCheck;
+}
+
+QPushButton* m_dlg1::BackgroundButton() const {
+    return m_ui->backgroundButton;
 }
 
 QLabel* m_dlg1::GifLabel() const {
@@ -132,6 +173,9 @@ void m_dlg1::OnInitDialog() {
     for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
         m_ui->fitCombo->addItem(qs(fit_mode_text(mode)));
     m_ui->fitCombo->setAccessibleName(qs(choice_text(ChoiceText::FitName)));
+    m_ui->backgroundButton->setAccessibleName(qs(choice_text(ChoiceText::BackgroundName)));
+    m_ui->backgroundButton->setToolTip(qs(choice_text(ChoiceText::BackgroundName)));
+    m_ui->backgroundButton->setIconSize(QSize(24, 12));
     m_ui->smoothCheck->setText(qs(choice_text(ChoiceText::Smooth)));
     m_ui->gifFitCheck->setText(qs(choice_text(ChoiceText::GifFit)));
     m_ui->gifLabel->hide();
@@ -145,6 +189,10 @@ void m_dlg1::SetFileChooser(gui::FileChooser* chooser) {
     m_fileChooser = chooser != nullptr ? chooser : &gui::system_file_chooser();
 }
 
+void m_dlg1::SetColourChooser(gui::ColourChooser* chooser) {
+    m_colourChooser = chooser != nullptr ? chooser : &gui::system_colour_chooser();
+}
+
 gui::PicturePreview* m_dlg1::Preview() const {
     return m_ui->preview;
 }
@@ -155,6 +203,10 @@ QPushButton* m_dlg1::OpenButton() const {
 
 QPushButton* m_dlg1::SendButton() const {
     return m_ui->sendPictureButton;
+}
+
+QPushButton* m_dlg1::FormatButton() const {
+    return m_ui->formatButton;
 }
 
 void m_dlg1::SetNote(const QString& text) {

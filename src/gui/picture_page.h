@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class QCheckBox;
@@ -21,6 +22,7 @@ class PicturePageModel;
 struct PictureChoices;
 
 namespace gui {
+class ColourChooser;
 class FileChooser;
 class PicturePreview;
 }  // namespace gui
@@ -34,6 +36,8 @@ public:
 
     // The file dialog behind "open file"; tests put their own in its place.
     void SetFileChooser(gui::FileChooser* chooser);
+    // The colour dialog behind the background button; tests put their own in its place.
+    void SetColourChooser(gui::ColourChooser* chooser);
     // Opens a picture through the model with the busy cursor shown meanwhile (a dropped file).
     void OpenPicture(const QString& path);
 
@@ -41,6 +45,7 @@ public:
     gui::PicturePreview* Preview() const;
     QPushButton* OpenButton() const;
     QPushButton* SendButton() const;
+    QPushButton* FormatButton() const;
     void SetNote(const QString& text);
     QString Note() const;
     // The picture choices as the model says; nothing is forwarded back while they are set.
@@ -49,6 +54,8 @@ public:
     QComboBox* FitCombo() const;
     QCheckBox* SmoothCheck() const;
     QCheckBox* GifFitCheck() const;
+    // Fit's background: a swatch of the colour, which opens the colour dialog.
+    QPushButton* BackgroundButton() const;
     QLabel* GifLabel() const;
     gui::PicturePreview* DeviceScreen() const;
     QLabel* DeviceLabel() const;
@@ -57,10 +64,13 @@ private:
     void OnInitDialog();
     void OnOpenPicture();
     void ConnectChoices();
+    void OnChooseBackground();
+    void ShowBackground(uint32_t rgb);
 
     std::unique_ptr<Ui::m_dlg1> m_ui;
     PicturePageModel& m_model;
     gui::FileChooser* m_fileChooser;
+    gui::ColourChooser* m_colourChooser;
     bool m_showingChoices = false;
 };
 

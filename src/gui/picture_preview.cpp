@@ -100,13 +100,6 @@ void PicturePreview::paintEvent(QPaintEvent*) {
 
 namespace orvelo::gui {
 
-namespace {
-
-// Canvas pixels an arrow key moves the picture by.
-constexpr double kArrowStep = 8;
-
-}  // namespace
-
 void PicturePreview::SetDraggable(bool draggable) {
     if (draggable == m_draggable) return;
     m_draggable = draggable;
@@ -141,27 +134,25 @@ void PicturePreview::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PicturePreview::keyPressEvent(QKeyEvent* event) {
-    double dx = 0, dy = 0;
+    int dx = 0, dy = 0;
     switch (event->key()) {
         case Qt::Key_Left:
-            dx = kArrowStep;
+            dx = -1;
             break;
         case Qt::Key_Right:
-            dx = -kArrowStep;
+            dx = 1;
             break;
         case Qt::Key_Up:
-            dy = kArrowStep;
+            dy = -1;
             break;
         case Qt::Key_Down:
-            dy = -kArrowStep;
+            dy = 1;
             break;
         default:
             return QWidget::keyPressEvent(event);
     }
     if (!m_draggable || m_dragging) return QWidget::keyPressEvent(event);
-    // An arrow shows more of the picture on its side: the picture moves the other way.
-    emit dragged(dx, dy);
-    emit dropped();
+    emit arrowed(dx, dy);
 }
 
 }  // namespace orvelo::gui

@@ -38,8 +38,10 @@ signals:
     void frameShown();
     // The picture is being dragged: (dx, dy) canvas pixels since the press.
     void dragged(double dx, double dy);
-    // The picture was let go (or an arrow key has moved it).
+    // The picture was let go.
     void dropped();
+    // An arrow key while the picture can be moved: (dx, dy) its direction, each -1, 0 or 1.
+    void arrowed(int dx, int dy);
 
 public:
     QSize minimumSizeHint() const override { return sizeHint(); }

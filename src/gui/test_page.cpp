@@ -1,16 +1,23 @@
 #include "gui/test_page.h"
 
+#include "app/picture_page_model.h"
 #include "app/test_page_requests.h"
 #include "ui_test_page.h"
 
 namespace orvelo {
 
-m_dlg2::m_dlg2(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::m_dlg2>()) {
+m_dlg2::m_dlg2(PicturePageModel& model, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::m_dlg2>()), m_model(model) {
     m_ui->setupUi(this);
     for (int i = 0; i < 15; ++i) {
         connect(Button(i), &QPushButton::clicked, this,
-                [this, i] { send_test_page_request(m_hMainWnd, static_cast<size_t>(i)); });
+                [this, i] { m_model.TestPageRequest(static_cast<size_t>(i)); });
     }
+}
+
+void m_dlg2::SetFormatEnabled(bool enabled) {
+    for (size_t i = 0; i < kTestPageRequests.size(); ++i)
+        if (PicturePageModel::IsTestPageFormat(i)) Button(static_cast<int>(i))->setEnabled(enabled);
 }
 
 m_dlg2::~m_dlg2() = default;

@@ -207,7 +207,6 @@ void CorveloDlg::CreateTabs() {
 
     m_picturePage.Create(m_tab);
     m_iconPage.Create(m_tab);
-    m_iconPage.m_hMainWnd = m_hub->MainWindow();
     SendMessageW(m_tab, TCM_SETCURSEL, kTabPicture, 0);
     ShowWindow(m_picturePage.hwnd(), SW_SHOW);
     ShowWindow(m_iconPage.hwnd(), SW_HIDE);
@@ -445,6 +444,10 @@ void CorveloDlg::SetEnabled(PageControl control, bool enabled) {
             break;
         case PageControl::Choices:
             m_picturePage.SetChoicesEnabled(enabled);
+            break;
+        case PageControl::Format:
+            m_picturePage.SetButtonEnabled(IDC_FORMAT, enabled);
+            m_iconPage.SetFormatEnabled(enabled);
             break;
         case PageControl::kCount:
             break;

@@ -136,7 +136,7 @@ private:
     PicturePageModel m_model{*this, m_settings.get()};
     std::unique_ptr<CorveloHub> m_hub;
     m_dlg1 m_picturePage{m_model, m_options.simulateDevice};
-    m_dlg2 m_iconPage;
+    m_dlg2 m_iconPage{m_model};
     CommPort_dlg m_firmwareDlg;
 };
 

@@ -23,7 +23,8 @@ constexpr int kRoomUnder = 120;
 // The button column: moved right to make room for the device's screen.
 constexpr int kButtonColumn[] = {IDC_OPEN_PICTURE, IDC_SEND_PICTURE,    IDC_SYNC_TIME,
                                  IDC_FORMAT,       IDC_PICTURE_OR_TIME, IDC_BUTTON6};
-constexpr int kChoiceControls[] = {IDC_FIT_LABEL, IDC_FIT_MODE, IDC_SMOOTH, IDC_GIF_FIT};
+constexpr int kChoiceControls[] = {IDC_FIT_LABEL, IDC_FIT_MODE, IDC_BACKGROUND, IDC_SMOOTH,
+                                   IDC_GIF_FIT};
 
 // The area of `child` in the client coordinates of `parent`.
 RECT child_rect(HWND parent, HWND child) {
@@ -58,13 +59,48 @@ void move_to(HWND child, int x, int y) {
     SetWindowPos(child, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A `size` swatch of `rgb`, framed so that a colour like the button's own is still seen.
+HBITMAP swatch_bitmap(HWND button, SIZE size, uint32_t rgb) {
+    HDC screen = GetDC(button);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, size.cx, size.cy};
+    HBRUSH fill = CreateSolidBrush(colour_ref(rgb));
+    FillRect(dc, &all, fill);
+    DeleteObject(fill);
+    FrameRect(dc, &all, GetSysColorBrush(COLOR_WINDOWTEXT));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(button, screen);
+    return bitmap;
+}
+
+// A tip for `control`, shown when the mouse rests on it: for a control that shows no words.
+void add_tip(HWND dialog, HWND control, const std::wstring& tip) {
+    HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                                dialog, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (tips == nullptr) return;
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = dialog;
+    info.uId = reinterpret_cast<UINT_PTR>(control);
+    info.lpszText = const_cast<wchar_t*>(tip.c_str());
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 }  // namespace
 
 m_dlg1::m_dlg1(PicturePageModel& model, bool deviceScreen)
-    : m_model(model), m_fileChooser(&system_file_chooser()), m_showDevice(deviceScreen) {}
+    : m_model(model),
+      m_fileChooser(&system_file_chooser()),
+      m_colourChooser(&system_colour_chooser()),
+      m_showDevice(deviceScreen) {}
 
 m_dlg1::~m_dlg1() {
     if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
+    if (m_swatch != nullptr) DeleteObject(m_swatch);
 }
 
 bool m_dlg1::Create(HWND parent) {
@@ -132,10 +168,17 @@ void m_dlg1::OnInitDialog() {
     for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
         SendMessageW(fit, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(widen(fit_mode_text(mode)).c_str()));
+    set_item_text(m_hwnd, IDC_BACKGROUND, choice_text(ChoiceText::BackgroundName));
+    add_tip(m_hwnd, GetDlgItem(m_hwnd, IDC_BACKGROUND),
+            widen(choice_text(ChoiceText::BackgroundName)));
     set_item_text(m_hwnd, IDC_SMOOTH, choice_text(ChoiceText::Smooth));
     set_item_text(m_hwnd, IDC_GIF_FIT, choice_text(ChoiceText::GifFit));
     set_item_text(m_hwnd, IDC_DEVICE_LABEL, choice_text(ChoiceText::DeviceScreen));
     use_tab_background(m_hwnd);
+    // After the choices in the tab order, as in the Qt window.
+    m_previewControl.Create(m_hwnd, IDC_PREVIEW, widen(page_text(PageText::PreviewName)),
+                            GetDlgItem(m_hwnd, IDC_GIF_FIT));
+    m_previewControl.onArrow = [this](int dx, int dy) { MoveCrop(dx, dy); };
     if (m_showDevice) {
         // Room for the device's screen between the preview and the buttons: as wide as the
         // preview at this density, and a gap on each side.
@@ -183,11 +226,17 @@ void m_dlg1::Arrange(int dpi) {
     const int gap = scale(kGap, dpi);
     const int besides = m_showDevice ? kCanvasWidth * whole_factor(dpi) + 4 * gap : 0;
     GrowForPreview(dpi, besides);
+    // The row of choices, left of the button column too.
+    const ChoiceRow row = MeasureChoices(dpi);
+    const int rowRight = scale(128, dpi) + row.width + 2 * gap;
+    const int column = child_rect(m_hwnd, GetDlgItem(m_hwnd, IDC_OPEN_PICTURE)).left;
+    if (rowRight > column) Widen(rowRight - column);
     RECT client{};
     GetClientRect(m_hwnd, &client);
     const RECT buttons = child_rect(m_hwnd, GetDlgItem(m_hwnd, IDC_OPEN_PICTURE));
     RECT room{0, 0, buttons.left - 2 * gap - besides, client.bottom - scale(kRoomUnder, dpi)};
     m_preview = preview_rect(dpi, room);
+    m_previewControl.Place(m_preview);
     m_deviceRect = RECT{};
     if (m_showDevice) {
         const int left = m_preview.right + 4 * gap;
@@ -198,21 +247,8 @@ void m_dlg1::Arrange(int dpi) {
         MoveWindow(label, left, m_preview.top - size.cy - 2 * gap, m_deviceRect.right - left,
                    size.cy, TRUE);
     }
-    // The choices in a row under the preview, each centred on the fit choice's height.
-    HWND fitLabel = GetDlgItem(m_hwnd, IDC_FIT_LABEL);
-    HWND fit = GetDlgItem(m_hwnd, IDC_FIT_MODE);
-    HWND smooth = GetDlgItem(m_hwnd, IDC_SMOOTH);
-    const SIZE fitSize = child_size(fit);
-    // The label as wide as its text, so that it stands by the choice it names.
-    const SIZE labelSize{text_width(fitLabel) + gap, child_size(fitLabel).cy};
-    const SIZE smoothSize = child_size(smooth);
-    const int row = m_preview.bottom + 3 * gap;
-    MoveWindow(fitLabel, m_preview.left, row + (fitSize.cy - labelSize.cy) / 2, labelSize.cx,
-               labelSize.cy, TRUE);
-    move_to(fit, m_preview.left + labelSize.cx + gap, row);
-    move_to(smooth, m_preview.left + labelSize.cx + fitSize.cx + 4 * gap,
-            row + (fitSize.cy - smoothSize.cy) / 2);
-    int next = row + fitSize.cy + 2 * gap;
+    PlaceChoices(dpi, row);
+    int next = m_preview.bottom + 3 * gap + row.fit.cy + 2 * gap;
     const int lineWidth = buttons.left - 2 * gap - m_preview.left;
     if (m_gifLine) {
         // The line beside its "fit to screen", which stands in the button column.
@@ -227,6 +263,54 @@ void m_dlg1::Arrange(int dpi) {
     InvalidateRect(m_hwnd, nullptr, TRUE);
 }
 
+m_dlg1::ChoiceRow m_dlg1::MeasureChoices(int dpi) const {
+    const int gap = scale(kGap, dpi);
+    HWND fitLabel = GetDlgItem(m_hwnd, IDC_FIT_LABEL);
+    HWND smooth = GetDlgItem(m_hwnd, IDC_SMOOTH);
+    ChoiceRow row{};
+    row.fit = child_size(GetDlgItem(m_hwnd, IDC_FIT_MODE));
+    // The label as wide as its text, so that it stands by the choice it names; "smooth" as wide
+    // as its box and text, so that the row is no wider than it must be.
+    row.label = SIZE{text_width(fitLabel) + gap, child_size(fitLabel).cy};
+    row.swatch = SIZE{row.fit.cy * 3 / 2, row.fit.cy};
+    row.smooth = SIZE{system_metric(SM_CXMENUCHECK, dpi) + 2 * gap + text_width(smooth),
+                      child_size(smooth).cy};
+    row.width = row.label.cx + gap + row.fit.cx + gap + row.swatch.cx + 4 * gap + row.smooth.cx;
+    return row;
+}
+
+void m_dlg1::PlaceChoices(int dpi, const ChoiceRow& row) {
+    // In a row under the preview, each centred on the fit choice's height: the fit choice with
+    // its label and its background's swatch, then "smooth".
+    const int gap = scale(kGap, dpi);
+    const int top = m_preview.bottom + 3 * gap;
+    int x = m_preview.left;
+    MoveWindow(GetDlgItem(m_hwnd, IDC_FIT_LABEL), x, top + (row.fit.cy - row.label.cy) / 2,
+               row.label.cx, row.label.cy, TRUE);
+    x += row.label.cx + gap;
+    move_to(GetDlgItem(m_hwnd, IDC_FIT_MODE), x, top);
+    x += row.fit.cx + gap;
+    MoveWindow(GetDlgItem(m_hwnd, IDC_BACKGROUND), x, top, row.swatch.cx, row.swatch.cy, TRUE);
+    x += row.swatch.cx + 4 * gap;
+    MoveWindow(GetDlgItem(m_hwnd, IDC_SMOOTH), x, top + (row.fit.cy - row.smooth.cy) / 2,
+               row.smooth.cx, row.smooth.cy, TRUE);
+    ShowBackground(m_background);
+}
+
+void m_dlg1::ShowBackground(uint32_t rgb) {
+    m_background = rgb;
+    HWND button = GetDlgItem(m_hwnd, IDC_BACKGROUND);
+    RECT inside{};
+    GetClientRect(button, &inside);
+    const int margin = scale(5, window_dpi(m_hwnd));
+    const SIZE size{std::max<int>(inside.right - 2 * margin, 1),
+                    std::max<int>(inside.bottom - 2 * margin, 1)};
+    HBITMAP swatch = swatch_bitmap(button, size, rgb);
+    SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(swatch));
+    if (m_swatch != nullptr) DeleteObject(m_swatch);
+    m_swatch = swatch;
+}
+
 void m_dlg1::ShowChoices(const PictureChoices& choices) {
     SendDlgItemMessageW(m_hwnd, IDC_FIT_MODE, CB_SETCURSEL, static_cast<WPARAM>(choices.fit), 0);
     CheckDlgButton(m_hwnd, IDC_SMOOTH, choices.smooth ? BST_CHECKED : BST_UNCHECKED);
@@ -236,6 +320,9 @@ void m_dlg1::ShowChoices(const PictureChoices& choices) {
     ShowWindow(GetDlgItem(m_hwnd, IDC_GIF_LINE), gifLine ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(m_hwnd, IDC_GIF_FIT), gifLine ? SW_SHOW : SW_HIDE);
     m_cropDrag = choices.cropDrag;
+    m_previewControl.SetMovable(choices.cropDrag);
+    if (choices.background != m_background || m_swatch == nullptr)
+        ShowBackground(choices.background);
     if (gifLine != m_gifLine) {
         m_gifLine = gifLine;
         Arrange(window_dpi(m_hwnd));
@@ -271,9 +358,29 @@ void m_dlg1::OnChoice(int id, int code) {
             if (code == BN_CLICKED)
                 m_model.ChooseGifFit(IsDlgButtonChecked(m_hwnd, IDC_GIF_FIT) == BST_CHECKED);
             break;
+        case IDC_BACKGROUND:
+            if (code == BN_CLICKED) OnBackground();
+            break;
         default:
             break;
     }
+}
+
+void m_dlg1::OnBackground() {
+    // A press that reaches the button while the model has it off (automation can) asks nothing.
+    if (!m_model.Enabled(PageControl::Choices)) return;
+    const std::optional<uint32_t> chosen =
+        m_colourChooser->ChooseColour(GetAncestor(m_hwnd, GA_ROOT), m_model.Options().background);
+    if (!chosen) return;
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    m_model.ChooseBackground(*chosen);
+    SetCursor(previous);
+}
+
+void m_dlg1::MoveCrop(int dx, int dy) {
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    m_model.MoveCrop(dx, dy);
+    SetCursor(previous);
 }
 
 bool m_dlg1::OnMouse(UINT message, LPARAM lParam) {
@@ -281,6 +388,8 @@ bool m_dlg1::OnMouse(UINT message, LPARAM lParam) {
     switch (message) {
         case WM_LBUTTONDOWN:
             if (!m_cropDrag || !PtInRect(&m_preview, at)) return false;
+            // The arrow keys move it on from there.
+            SetFocus(m_previewControl.hwnd());
             m_dragging = true;
             m_pressedAt = at;
             SetCapture(m_hwnd);
@@ -327,6 +436,7 @@ void m_dlg1::OnCommand(int id, int code) {
             if (code == BN_CLICKED) m_model.PictureOrTime();
             break;
         case IDC_FIT_MODE:
+        case IDC_BACKGROUND:
         case IDC_SMOOTH:
         case IDC_GIF_FIT:
             OnChoice(id, code);
@@ -353,7 +463,13 @@ void m_dlg1::OnPaint() {
     RECT frame{m_preview.left - gap, m_preview.top - gap, m_preview.right + gap,
                m_preview.bottom + gap};
     FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
-    draw_preview(dc, m_canvas, m_preview);
+    // The preview control draws the picture; around its frame the page shows that it has the
+    // keyboard focus.
+    if (GetFocus() == m_previewControl.hwnd()) {
+        RECT focus = frame;
+        InflateRect(&focus, 2, 2);
+        DrawFocusRect(dc, &focus);
+    }
     if (m_showDevice) {
         RECT device{m_deviceRect.left - gap, m_deviceRect.top - gap, m_deviceRect.right + gap,
                     m_deviceRect.bottom + gap};
@@ -364,12 +480,7 @@ void m_dlg1::OnPaint() {
 }
 
 void m_dlg1::SetFrame(const PictureCanvas& frame) {
-    m_canvas = frame;
-    if (m_hwnd == nullptr) return;
-    // Drawn at once: an animation's frames must not wait behind other painting.
-    HDC dc = GetDC(m_hwnd);
-    draw_preview(dc, m_canvas, m_preview);
-    ReleaseDC(m_hwnd, dc);
+    m_previewControl.SetFrame(frame);
 }
 
 void m_dlg1::SetNote(const std::string& textUtf8) {
@@ -382,6 +493,10 @@ void m_dlg1::SetButtonEnabled(int id, bool enabled) {
 
 void m_dlg1::SetFileChooser(FileChooser* chooser) {
     m_fileChooser = chooser != nullptr ? chooser : &system_file_chooser();
+}
+
+void m_dlg1::SetColourChooser(ColourChooser* chooser) {
+    m_colourChooser = chooser != nullptr ? chooser : &system_colour_chooser();
 }
 
 void m_dlg1::OnOpenPicture() {

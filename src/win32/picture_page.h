@@ -6,7 +6,9 @@
 #include <string>
 
 #include "app/picture_page_model.h"
+#include "win32/colour_dialog.h"
 #include "win32/file_dialogs.h"
+#include "win32/preview.h"
 #include "win32/win32_common.h"
 
 namespace orvelo::win32 {
@@ -41,6 +43,10 @@ public:
     // A picture chosen or dropped: handed to the model with the busy cursor shown meanwhile.
     void OpenPicture(const std::string& pathUtf8);
     void SetFileChooser(FileChooser* chooser);
+    // The colour dialog behind the background button; tests put their own in its place.
+    void SetColourChooser(ColourChooser* chooser);
+    // The preview control, which takes the keyboard focus in crop mode.
+    HWND PreviewWindow() const { return m_previewControl.hwnd(); }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -49,17 +55,31 @@ private:
     void OnPaint();
     void OnOpenPicture();
     void OnChoice(int id, int code);
+    void OnBackground();
+    // The swatch on the background button, as large as the button leaves room for.
+    void ShowBackground(uint32_t rgb);
+    void MoveCrop(int dx, int dy);
     // The mouse on the page: a press on the preview in crop mode drags the picture.
     bool OnMouse(UINT message, LPARAM lParam);
     // Moves the button column right by `dx` and widens the page with it.
     void Widen(int dx);
     void GrowForPreview(int dpi, int besides);
+    // The row of choices under the preview: each control's size at `dpi` and the whole width.
+    struct ChoiceRow {
+        SIZE label, fit, swatch, smooth;
+        int width;
+    };
+    ChoiceRow MeasureChoices(int dpi) const;
+    void PlaceChoices(int dpi, const ChoiceRow& row);
 
     PicturePageModel& m_model;
     FileChooser* m_fileChooser;
+    ColourChooser* m_colourChooser;
     HWND m_hwnd = nullptr;
     RECT m_preview{};
-    PictureCanvas m_canvas;
+    PreviewControl m_previewControl;
+    uint32_t m_background = 0;
+    HBITMAP m_swatch = nullptr;
     bool m_showDevice;
     RECT m_deviceRect{};
     PictureCanvas m_deviceScreen;

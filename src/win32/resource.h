@@ -50,6 +50,11 @@
 #define IDC_GIF_LINE 1013
 #define IDC_GIF_FIT 1014
 #define IDC_DEVICE_LABEL 1015
+// Fit's background colour: a swatch that opens the colour dialog.
+#define IDC_BACKGROUND 1016
+// The preview, made by the page over the area it chooses: it takes the keyboard focus, and
+// the arrow keys move the crop.
+#define IDC_PREVIEW 1017
 
 // Test page 131: buttons 1003 to 1017.
 #define IDC_TEST_FIRST 1003

@@ -26,8 +26,15 @@ INT_PTR CALLBACK m_dlg2::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (self == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
     const int id = LOWORD(wParam);
     if (id < IDC_TEST_FIRST || id > IDC_TEST_LAST) return FALSE;
-    send_test_page_request(self->m_hMainWnd, static_cast<size_t>(id - IDC_TEST_FIRST));
+    self->m_model.TestPageRequest(static_cast<size_t>(id - IDC_TEST_FIRST));
     return TRUE;
+}
+
+void m_dlg2::SetFormatEnabled(bool enabled) {
+    for (size_t i = 0; i < kTestPageRequests.size(); ++i)
+        if (PicturePageModel::IsTestPageFormat(i))
+            EnableWindow(GetDlgItem(m_hwnd, IDC_TEST_FIRST + static_cast<int>(i)),
+                         enabled ? TRUE : FALSE);
 }
 
 }  // namespace orvelo::win32

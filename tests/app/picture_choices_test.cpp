@@ -214,6 +214,59 @@ TEST_F(Choices, DraggingTheCropMovesItsCentre) {
     EXPECT_FALSE(model->Options().cropAt);
 }
 
+// The arrow keys move the crop a step at a time, more of the picture showing on the arrow's
+// side, and "jpg.bin" holds each new crop at once; outside crop mode they do nothing.
+TEST_F(Choices, ArrowKeysMoveTheCropAStepAtATime) {
+    ASSERT_TRUE(model->OpenPicture(testdata_path(kWidePhoto)));
+    const std::vector<uint8_t> stretched = JpgBin();
+    model->MoveCrop(1, 0);
+    EXPECT_FALSE(model->Options().cropAt);
+    EXPECT_EQ(JpgBin(), stretched);
+    model->ChooseFit(FitMode::Crop);
+    // 600 x 480 of the 640 x 480 shows: the centre may go from 300 to 340, and an arrow moves
+    // it 8 canvas pixels of 3.75 picture pixels.
+    const struct {
+        int dx, dy;
+        double x;
+    } steps[] = {{1, 0, 340}, {-1, 0, 310}, {-1, 0, 300}, {0, 1, 300}, {0, -1, 300}};
+    for (const auto& step : steps) {
+        model->MoveCrop(step.dx, step.dy);
+        EXPECT_FALSE(model->CropDragging());
+        ASSERT_TRUE(model->Options().cropAt);
+        EXPECT_NEAR((*model->Options().cropAt)[0], step.x, 1e-9) << step.dx << "," << step.dy;
+        EXPECT_NEAR((*model->Options().cropAt)[1], 240, 1e-9);
+        const auto [preview, bin] = Expected(kWidePhoto, model->Options());
+        EXPECT_EQ(JpgBin(), bin);
+        EXPECT_EQ(view->frames.back().pixels, preview.pixels);
+    }
+}
+
+// Fit's background is stored at once, and changes the picture only where it shows: around a
+// fitted one. The 4:3 photo fitted leaves rows above and below it.
+TEST_F(Choices, BackgroundConvertsAgainInFitModeOnly) {
+    ASSERT_TRUE(model->OpenPicture(testdata_path(kPhoto)));
+    const std::vector<uint8_t> stretched = JpgBin();
+    const size_t framesBefore = view->frames.size();
+    model->ChooseBackground(0xFF0000);
+    EXPECT_EQ(model->Options().background, 0xFF0000u);
+    EXPECT_EQ(view->choices.back().background, 0xFF0000u);
+    EXPECT_EQ(settings.Read(kSettingBackground), "FF0000");
+    EXPECT_EQ(JpgBin(), stretched);
+    EXPECT_EQ(view->frames.size(), framesBefore);  // not converted again
+    model->ChooseFit(FitMode::Fit);
+    EXPECT_EQ(view->frames.back().at(80, 0) & 0xFFFFFF, 0xFF0000u);
+    const std::vector<uint8_t> red = JpgBin();
+    model->ChooseBackground(0x00FF00);
+    const auto [preview, bin] = Expected(kPhoto, model->Options());
+    EXPECT_EQ(view->frames.back().pixels, preview.pixels);
+    EXPECT_EQ(view->frames.back().at(80, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(JpgBin(), bin);
+    EXPECT_TRUE(JpgBin() != red);
+    Restart();
+    EXPECT_EQ(model->Options().background, 0x00FF00u);
+    EXPECT_EQ(view->choices.back().background, 0x00FF00u);
+}
+
 // While a download runs "jpg.bin" must not change: the choices are off and a change (which
 // automation could still send) leaves them, the file and the settings as they were.
 TEST_F(Choices, NoChangeWhileADownloadRuns) {
@@ -223,10 +276,12 @@ TEST_F(Choices, NoChangeWhileADownloadRuns) {
     EXPECT_FALSE(view->Enabled(PageControl::Choices));
     model->ChooseFit(FitMode::Fit);
     model->ChooseSmooth(true);
+    model->ChooseBackground(0x123456);
     EXPECT_EQ(model->Options(), PictureOptions{});
     EXPECT_EQ(view->choices.back(), model->Choices());
     EXPECT_EQ(JpgBin(), bin);
     EXPECT_FALSE(settings.Read(kSettingFit));
+    EXPECT_FALSE(settings.Read(kSettingBackground));
     model->OnTransferEnded({kTransferPicture, TransferOutcome::Ok, 0});
     EXPECT_TRUE(view->Enabled(PageControl::Choices));
 }

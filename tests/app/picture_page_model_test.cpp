@@ -9,6 +9,7 @@
 
 #include "app/corvelo_hub.h"
 #include "app/picture_page_model.h"
+#include "app/test_page_requests.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "app/utf16.h"
@@ -235,6 +236,97 @@ TEST_F(PageModel, FormatIsAskedFirstAndGoesOnlyOnYes) {
     ASSERT_EQ(target.records.size(), 2u);
     EXPECT_EQ(target.records[0].code(), CMY_MESSAGE_103);
     EXPECT_EQ(target.records[1].code(), CMY_MESSAGE_105);
+}
+
+// The test page's format is the same request as "reset" and asks the same question; its other
+// buttons send their own request at once, value low byte first.
+TEST_F(PageModel, TestPageFormatIsAskedLikeResetAndTheRestGoAtOnce) {
+    size_t formats = 0;
+    for (size_t i = 0; i < kTestPageRequests.size(); ++i) {
+        const bool format = PicturePageModel::IsTestPageFormat(i);
+        EXPECT_EQ(format, kTestPageRequests[i].code == CMY_MESSAGE_102) << i;
+        formats += format ? 1 : 0;
+        for (bool yes : {false, true}) {
+            target.records.clear();
+            view.questions.clear();
+            view.answers = {yes};
+            model.TestPageRequest(i);
+            if (format) {
+                ASSERT_EQ(view.questions.size(), 1u) << i;
+                EXPECT_EQ(view.questions[0], page_text(PageText::FormatQuestion));
+            } else {
+                EXPECT_TRUE(view.questions.empty()) << i;
+            }
+            const bool sent = !format || yes;
+            ASSERT_EQ(target.records.size(), sent ? 1u : 0u) << i;
+            if (!sent) continue;
+            const uint16_t value = kTestPageRequests[i].value;
+            EXPECT_EQ(target.records[0].code(), kTestPageRequests[i].code) << i;
+            const NotifyRecord& rec = target.records[0];
+            EXPECT_EQ(std::vector<uint8_t>(rec.payload(), rec.payload() + rec.payload_size()),
+                      (std::vector<uint8_t>{static_cast<uint8_t>(value),
+                                            static_cast<uint8_t>(value >> 8)}))
+                << i;
+        }
+    }
+    EXPECT_EQ(formats, 1u);
+    target.records.clear();
+    model.TestPageRequest(kTestPageRequests.size());
+    EXPECT_TRUE(target.records.empty());
+    EXPECT_FALSE(PicturePageModel::IsTestPageFormat(kTestPageRequests.size()));
+}
+
+// A format in the middle of a download or a firmware update would wipe what is being written
+// while the transfer reports success: both format controls are off, and a press that reaches
+// the model all the same (automation can send one) asks nothing and sends nothing.
+TEST_F(PageModel, FormatDuringATransferAsksNothingAndSendsNothing) {
+    size_t testPageFormat = kTestPageRequests.size();
+    for (size_t i = 0; i < kTestPageRequests.size(); ++i)
+        if (PicturePageModel::IsTestPageFormat(i)) testPageFormat = i;
+    const struct {
+        const char* what;
+        std::function<void()> press;
+    } presses[] = {
+        {"reset", [&] { model.Format(); }},
+        {"the test page's format", [&] { model.TestPageRequest(testPageFormat); }},
+    };
+    for (uint8_t kind : {kTransferPicture, kTransferFirmware}) {
+        for (const auto& p : presses) {
+            target.records.clear();
+            view.questions.clear();
+            view.answers = {true};
+            model.OnTransferQueued(kind);
+            EXPECT_FALSE(view.Enabled(PageControl::Format)) << p.what;
+            p.press();
+            EXPECT_TRUE(view.questions.empty()) << p.what;
+            EXPECT_TRUE(target.records.empty()) << p.what;
+            model.OnTransferEnded({kind, TransferOutcome::Ok, 0});
+            EXPECT_TRUE(view.Enabled(PageControl::Format)) << p.what;
+            // Once it has ended, the press asks again.
+            p.press();
+            EXPECT_EQ(view.questions.size(), 1u) << p.what;
+            EXPECT_EQ(target.of(CMY_MESSAGE_102).size(), 1u) << p.what;
+        }
+    }
+}
+
+// A transfer that begins while the question is open (its message loop serves the window) wins:
+// a Yes given afterwards sends nothing.
+TEST_F(PageModel, FormatAnsweredAfterATransferBeganSendsNothing) {
+    struct StartingView : RecordingPageView {
+        PicturePageModel* model = nullptr;
+        bool AskYesNo(const std::string& question) override {
+            model->OnTransferQueued(kTransferFirmware);
+            return RecordingPageView::AskYesNo(question);
+        }
+    } starting;
+    PicturePageModel asking(starting);
+    starting.model = &asking;
+    asking.m_hMainWnd = handle;
+    starting.answers = {true};
+    asking.Format();
+    EXPECT_EQ(starting.questions.size(), 1u);
+    EXPECT_TRUE(target.records.empty());
 }
 
 // Closing is asked only while firmware is being written: stopping that can leave the device

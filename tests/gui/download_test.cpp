@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/record_codes.h"
+#include "app/test_page_requests.h"
 #include "app/texts/page_texts.h"
 #include "app/utf16.h"
 #include "gui/picture_page.h"
@@ -283,13 +284,19 @@ TEST_F(ShutdownTest, TerminationSignalClosesAnOpenModalDialogAndTheWindow) {
     ExpectStopped();
 }
 
-// While a download runs the window offers nothing that would change "jpg.bin" or ask for
-// another download; everything comes back when it ends.
+// While a download runs the window offers nothing that would change "jpg.bin", ask for another
+// download or wipe the device under it; everything comes back when it ends.
 TEST_F(ShutdownTest, ControlsAreOffWhileADownloadRuns) {
     OpenSlowWindow();
     m_dlg1* page = m_dlg->picturePage();
-    EXPECT_FALSE(page->OpenButton()->isEnabled());
-    EXPECT_FALSE(page->SendButton()->isEnabled());
+    QPushButton* testPageFormat = nullptr;
+    for (size_t i = 0; i < kTestPageRequests.size(); ++i)
+        if (PicturePageModel::IsTestPageFormat(i))
+            testPageFormat = m_dlg->iconPage()->Button(static_cast<int>(i));
+    ASSERT_NE(testPageFormat, nullptr);
+    const std::vector<QWidget*> off = {page->OpenButton(), page->SendButton(), page->FormatButton(),
+                                       testPageFormat, page->BackgroundButton()};
+    for (QWidget* w : off) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_FALSE(m_dlg->acceptDrops());
     EXPECT_FALSE(m_dlg->firmwareDlg()->findChild<QPushButton*>("sendFirmwareButton")->isEnabled());
     EXPECT_TRUE(test::button_with_text(page, "sync time")->isEnabled());
@@ -298,8 +305,7 @@ TEST_F(ShutdownTest, ControlsAreOffWhileADownloadRuns) {
     EXPECT_EQ(fs::file_size(m_dir / "jpg.bin"), before);
     m_device->Unplug();
     ASSERT_TRUE(WaitForPane(2, text(Text::PictureFail), 60000));
-    EXPECT_TRUE(page->OpenButton()->isEnabled());
-    EXPECT_TRUE(page->SendButton()->isEnabled());
+    for (QWidget* w : off) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(m_dlg->acceptDrops());
     EXPECT_TRUE(m_dlg->firmwareDlg()->findChild<QPushButton*>("sendFirmwareButton")->isEnabled());
 }

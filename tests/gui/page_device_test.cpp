@@ -140,21 +140,21 @@ TEST_F(PageBehindTheWindow, SendFileDownloadsJpgBinAsTheChosenPicture) {
     EXPECT_EQ(device->State().pictures.at(1), bin);
 }
 
-TEST_F(DeviceBehindTheWindow, TestPageButtonsReachTheDevice) {
-    m_dlg2 page;
-    page.m_hMainWnd = hub->MainWindow();
+// The test page over the same model: its format asks as "reset" does (answered Yes here).
+TEST_F(PageBehindTheWindow, TestPageButtonsReachTheDevice) {
+    m_dlg2 icons{model};
     const Frame expected[15] = {
         {0x1D, {0x00, 0x00}}, {0x1D, {0x01, 0x00}}, {0x1D, {0x02, 0x00}}, {0x1D, {0x04, 0x00}},
         {0x1D, {0x00, 0x01}}, {0x1D, {0x00, 0x02}}, {0x1D, {0x00, 0x04}}, {0x1D, {0x00, 0x08}},
         {0x1D, {0x00, 0x00}}, {0x1D, {0x00, 0x10}}, {0x1F, {0x1F}},       {0x1F, {0x50}},
         {0xA0, {0xFC}},       {0x1E, {}},           {0x1C, {0x01}},
     };
-    for (int i = 0; i < 15; ++i) page.Button(i)->click();
-    page.Button(14)->click();  // "24 12" twice: the device ends where it started
+    for (int i = 0; i < 15; ++i) icons.Button(i)->click();
+    icons.Button(14)->click();  // "24 12" twice: the device ends where it started
     const auto frames = FramesAfter(16);
     ASSERT_EQ(frames.size(), 16u);
     for (size_t i = 0; i < 15; ++i) {
-        const std::string what = page.Button(static_cast<int>(i))->text().toStdString();
+        const std::string what = icons.Button(static_cast<int>(i))->text().toStdString();
         if (expected[i].command == 0x1E) {
             EXPECT_EQ(frames[i].command, 0x1E) << what;
             EXPECT_EQ(frames[i].payload.size(), 6u) << what;

@@ -6,6 +6,7 @@
 
 #include "app/picture_page_model.h"
 #include "app/record_codes.h"
+#include "app/texts/page_texts.h"
 #include "gui/picture_page.h"
 #include "gui/test_page.h"
 #include "gui_test_support.h"
@@ -130,11 +131,15 @@ TEST_F(PicturePageRecords, TextsFollowTheLanguageAtOpening) {
     }
 }
 
-using TestPageRecords = RecordingWindow;
+// The test page over the same model, whose records go to the recording window.
+struct TestPageRecords : RecordingWindow {
+    test::RecordingPageView view;
+    PicturePageModel model{view};
+    TestPageRecords() { model.m_hMainWnd = handle; }
+};
 
 TEST_F(TestPageRecords, EachOfTheFifteenButtonsSendsItsValueLowByteFirst) {
-    m_dlg2 page;
-    page.m_hMainWnd = handle;
+    m_dlg2 page{model};
     const struct {
         const char* text;
         Expected expected;
@@ -162,16 +167,31 @@ TEST_F(TestPageRecords, EachOfTheFifteenButtonsSendsItsValueLowByteFirst) {
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
         target.records.clear();
+        view.answers = {true};  // the format's question
         button->click();
         expect_one_record(target, handle, c.expected, button->text());
     }
     EXPECT_EQ(page.findChildren<QPushButton*>().size(), 15);
 }
 
+// The test page's format wipes the device as "reset" does, and asks the same question first.
+TEST_F(TestPageRecords, FormatIsAskedAndSendsNothingOnNo) {
+    m_dlg2 page{model};
+    for (bool yes : {false, true}) {
+        target.records.clear();
+        view.questions.clear();
+        view.answers = {yes};
+        button_with_text(&page, "格式化")->click();
+        ASSERT_EQ(view.questions.size(), 1u);
+        EXPECT_EQ(view.questions[0], page_text(PageText::FormatQuestion));
+        EXPECT_EQ(target.of(CMY_MESSAGE_102).size(), yes ? 1u : 0u);
+    }
+}
+
 TEST_F(TestPageRecords, TextsAreTheTemplatesInEveryLanguage) {
     for (uint32_t chinese : {0u, 1u}) {
         g_isChinese = chinese;
-        m_dlg2 page;
+        m_dlg2 page{model};
         EXPECT_NE(button_with_text(&page, "电池正常"), nullptr);
         EXPECT_NE(button_with_text(&page, "24 12"), nullptr);
     }

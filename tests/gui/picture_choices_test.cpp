@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <deque>
+#include <optional>
 
 #include "app/picture_choices.h"
 #include "app/texts/choice_texts.h"
+#include "gui/colour_chooser.h"
 #include "gui/picture_preview.h"
 #include "gui/qt_settings.h"
 #include "gui_fixture.h"
@@ -21,6 +26,7 @@
 namespace orvelo::testing {
 namespace {
 
+constexpr const char* kPhoto = "jpeg/baseline/peacock_420_100x75.jpg";
 constexpr const char* kWidePhoto = "jpeg/baseline/iptc_422_exifthumb_640x480.jpg";
 constexpr const char* kLargeGif = "gif/valid/wuffs_harvesters_1165x859.gif";
 constexpr const char* kSmallGif = "gif/valid/giflib_treescap_87a_40x40.gif";
@@ -153,6 +159,74 @@ TEST_F(ChoicesWindowTest, DraggingThePictureMovesTheCrop) {
     QTest::keyClick(preview, Qt::Key_Right);
     EXPECT_NEAR((*m_dlg->model().Options().cropAt)[0], 320 - 4 * 3.75 + 8 * 3.75, 1e-6);
     EXPECT_TRUE(JpgBin() == Expected(kWidePhoto).second);
+}
+
+// Answers the colour dialog from a list (cancels when it is empty) and keeps the colour each
+// one started at.
+struct ScriptedColours : gui::ColourChooser {
+    std::deque<uint32_t> answers;
+    std::vector<uint32_t> startedAt;
+    std::optional<uint32_t> ChooseColour(QWidget*, uint32_t current) override {
+        startedAt.push_back(current);
+        if (answers.empty()) return std::nullopt;
+        const uint32_t next = answers.front();
+        answers.pop_front();
+        return next;
+    }
+};
+
+// The colour in the middle of the background button's swatch.
+QRgb swatch_colour(QPushButton* button) {
+    const QImage swatch = button->icon().pixmap(button->iconSize()).toImage();
+    return swatch.pixel(swatch.width() / 2, swatch.height() / 2) & 0xFFFFFF;
+}
+
+// Fit's background: the button, named for assistive technology, opens the colour dialog at the
+// colour of the moment; a colour chosen converts the fitted picture again, shows on the button
+// and is there again after a restart; a dialog cancelled changes nothing.
+TEST_F(ChoicesWindowTest, BackgroundButtonChoosesFitsBackground) {
+    for (bool chinese : {true, false}) {
+        Build(chinese);
+        EXPECT_EQ(Page().BackgroundButton()->accessibleName().toStdString(),
+                  chinese ? "背景颜色" : "background colour");
+        EXPECT_EQ(Page().BackgroundButton()->toolTip(),
+                  Page().BackgroundButton()->accessibleName());
+    }
+    EXPECT_EQ(swatch_colour(Page().BackgroundButton()), 0x000000u);
+    ScriptedColours colours;
+    colours.answers = {0xFF0000};
+    Page().SetColourChooser(&colours);
+    Open(kPhoto);
+    Page().FitCombo()->setCurrentIndex(static_cast<int>(FitMode::Fit));
+    Page().BackgroundButton()->click();
+    EXPECT_EQ(colours.startedAt, std::vector<uint32_t>{0});
+    EXPECT_EQ(m_dlg->model().Options().background, 0xFF0000u);
+    const auto [preview, bin] = Expected(kPhoto);
+    EXPECT_EQ(Page().Preview()->Frame().pixels, preview.pixels);
+    EXPECT_EQ(Page().Preview()->Frame().at(80, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_TRUE(JpgBin() == bin);
+    EXPECT_EQ(swatch_colour(Page().BackgroundButton()), 0xFF0000u);
+
+    Page().BackgroundButton()->click();  // cancelled
+    EXPECT_EQ(colours.startedAt, (std::vector<uint32_t>{0, 0xFF0000}));
+    EXPECT_EQ(m_dlg->model().Options().background, 0xFF0000u);
+
+    Build();
+    EXPECT_EQ(m_dlg->model().Options().background, 0xFF0000u);
+    EXPECT_EQ(swatch_colour(Page().BackgroundButton()), 0xFF0000u);
+    EXPECT_EQ(gui::QtSettings(m_config.filePath("orvelo.ini")).Read(kSettingBackground), "FF0000");
+}
+
+// The button opens the toolkit's colour dialog at the colour of the moment; Cancel keeps it.
+TEST_F(ChoicesWindowTest, BackgroundButtonOpensAColourDialog) {
+    m_dlg->model().ChooseBackground(0x336699);
+    QColor shown;
+    on_next_modal([&](QWidget* w) {
+        if (auto* dialog = qobject_cast<QColorDialog*>(w)) shown = dialog->currentColor();
+    });
+    Page().BackgroundButton()->click();
+    EXPECT_EQ(shown, QColor(0x33, 0x66, 0x99));
+    EXPECT_EQ(m_dlg->model().Options().background, 0x336699u);
 }
 
 // With a simulated device its screen stands beside the page, labelled, and shows what the

@@ -70,8 +70,16 @@ TEST_F(WindowTest, EveryTestPageButtonSendsItsRequest) {
         SCOPED_TRACE(id);
         const auto before = m_device->State();
         if (r.code == CMY_MESSAGE_102) {
-            NextDialog box(m_dlg->hwnd(), answer(IDYES));
+            // The format asks first, as "reset" does.
+            std::string question;
+            NextDialog box(m_dlg->hwnd(), [&](HWND dlg) {
+                question = box_text(dlg);
+                answer(IDYES)(dlg);
+            });
             click(page, id);
+            box.Wait();
+            EXPECT_TRUE(box.Seen());
+            EXPECT_EQ(question, page_text(PageText::FormatQuestion));
         } else {
             click(page, id);
         }

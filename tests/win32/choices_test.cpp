@@ -1,10 +1,17 @@
 // The picture choices in orvelo.exe: kept in the registry, used through the page's controls as
 // a user (or automation) does, the GIF line, the crop dragged in the preview, and the device's
 // screen beside the page with a simulated device.
+#include <array>
+#include <cmath>
+#include <deque>
+#include <optional>
+
 #include "app/picture_choices.h"
 #include "app/texts/choice_texts.h"
 #include "support/test_files.h"
+#include "win32/colour_dialog.h"
 #include "win32/registry_settings.h"
+#include "window_capture.h"
 #include "window_fixture.h"
 
 namespace orvelo::win32::testing {
@@ -12,6 +19,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr const char* kPhoto = "jpeg/baseline/peacock_420_100x75.jpg";
 constexpr const char* kWidePhoto = "jpeg/baseline/iptc_422_exifthumb_640x480.jpg";
 constexpr const char* kLargeGif = "gif/valid/wuffs_harvesters_1165x859.gif";
 constexpr const char* kSmallGif = "gif/valid/giflib_treescap_87a_40x40.gif";
@@ -153,6 +161,126 @@ TEST_F(WindowTest, DraggingThePictureMovesTheCrop) {
                     .ok);
     EXPECT_TRUE(test::read_file_bytes(InFolder("jpg.bin")) ==
                 test::read_file_bytes(InFolder("expected.bin")));
+}
+
+// In crop mode the preview is a tab stop after the choices (the "fit to screen" of a GIF is
+// hidden for a photo), a press on it gives it the keyboard focus, and the arrow keys move the
+// crop, as in the Qt window: more of the picture on the arrow's side, "jpg.bin" at once.
+TEST_F(WindowTest, ArrowKeysMoveTheCropFromThePreview) {
+    OpenWindow({}, false);
+    ASSERT_TRUE(m_dlg->model().OpenPicture(test::testdata_path(kWidePhoto)));
+    HWND preview = m_dlg->picturePage().PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(preview), IDC_PREVIEW);
+    EXPECT_EQ(GetWindowLongPtrW(preview, GWL_STYLE) & WS_TABSTOP, 0);  // nothing to move
+    choose(Page(), IDC_FIT_MODE, static_cast<int>(FitMode::Crop));
+    EXPECT_NE(GetWindowLongPtrW(preview, GWL_STYLE) & WS_TABSTOP, 0);
+    EXPECT_EQ(GetNextDlgTabItem(Page(), GetDlgItem(Page(), IDC_SMOOTH), FALSE), preview);
+
+    const RECT area = m_dlg->picturePage().PreviewRect();
+    const LPARAM middle = MAKELPARAM((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    SendMessageW(Page(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    SendMessageW(Page(), WM_LBUTTONUP, 0, middle);
+    EXPECT_EQ(GetFocus(), preview);
+    EXPECT_NE(SendMessageW(preview, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0);
+
+    // 600 x 480 of the 640 x 480 shows: the centre may go from 300 to 340, and an arrow moves
+    // it 8 canvas pixels of 3.75 picture pixels. The keys go through the window's own loop.
+    const struct {
+        WPARAM key;
+        double x;
+    } keys[] = {{VK_RIGHT, 340}, {VK_LEFT, 310}, {VK_DOWN, 310}};
+    for (const auto& k : keys) {
+        PostMessageW(preview, WM_KEYDOWN, k.key, 0);
+        PostMessageW(preview, WM_KEYUP, k.key, 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            const auto& at = m_dlg->model().Options().cropAt;
+            return at && std::abs((*at)[0] - k.x) < 1e-6;
+        })) << k.key;
+        EXPECT_NEAR((*m_dlg->model().Options().cropAt)[1], 240, 1e-6);
+        PictureState state;
+        ASSERT_TRUE(convert_picture(state, test::testdata_path(kWidePhoto),
+                                    InFolder("expected.bin"), m_dlg->model().Options())
+                        .ok);
+        EXPECT_TRUE(test::read_file_bytes(InFolder("jpg.bin")) ==
+                    test::read_file_bytes(InFolder("expected.bin")))
+            << k.key;
+    }
+    EXPECT_EQ(GetFocus(), preview);
+}
+
+// Answers the colour dialog from a list (cancels when it is empty) and keeps the colour each
+// one started at.
+struct ScriptedColours : ColourChooser {
+    std::deque<uint32_t> answers;
+    std::vector<uint32_t> startedAt;
+    std::optional<uint32_t> ChooseColour(HWND, uint32_t current) override {
+        startedAt.push_back(current);
+        if (answers.empty()) return std::nullopt;
+        const uint32_t next = answers.front();
+        answers.pop_front();
+        return next;
+    }
+};
+
+// Fit's background: the button, named for automation, opens the colour dialog at the colour
+// of the moment; a colour chosen converts the fitted picture again, shows on the button, and
+// is in the registry for the next start; a dialog cancelled changes nothing.
+TEST_F(WindowTest, BackgroundButtonChoosesFitsBackground) {
+    for (bool chinese : {true, false}) {
+        WindowOptions options;
+        options.chinese = chinese;
+        OpenWindow(options, false);
+        EXPECT_EQ(text_of(GetDlgItem(Page(), IDC_BACKGROUND)),
+                  chinese ? "背景颜色" : "background colour");
+    }
+    SetWindowPos(m_dlg->hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ScriptedColours colours;
+    colours.answers = {0xFF0000};
+    m_dlg->picturePage().SetColourChooser(&colours);
+    ASSERT_TRUE(m_dlg->model().OpenPicture(test::testdata_path(kPhoto)));
+    choose(Page(), IDC_FIT_MODE, static_cast<int>(FitMode::Fit));
+    click(Page(), IDC_BACKGROUND);
+    EXPECT_EQ(colours.startedAt, std::vector<uint32_t>{0});
+    EXPECT_EQ(m_dlg->model().Options().background, 0xFF0000u);
+    EXPECT_EQ(m_dlg->model().CanvasSnapshot().at(80, 0) & 0xFFFFFF, 0xFF0000u);
+    PictureState state;
+    ASSERT_TRUE(convert_picture(state, test::testdata_path(kPhoto), InFolder("expected.bin"),
+                                m_dlg->model().Options())
+                    .ok);
+    EXPECT_TRUE(test::read_file_bytes(InFolder("jpg.bin")) ==
+                test::read_file_bytes(InFolder("expected.bin")));
+    EXPECT_EQ(RegistrySettings(kTestSettingsKey).Read(kSettingBackground), "FF0000");
+    PumpFor(milliseconds(100));
+    RECT r{};
+    GetWindowRect(GetDlgItem(Page(), IDC_BACKGROUND), &r);
+    const Capture shown = capture_screen(r);
+    EXPECT_EQ(shown.at(shown.width / 2, shown.height / 2), 0xFF0000u) << "no red swatch";
+
+    click(Page(), IDC_BACKGROUND);  // cancelled
+    EXPECT_EQ(colours.startedAt, (std::vector<uint32_t>{0, 0xFF0000}));
+    EXPECT_EQ(m_dlg->model().Options().background, 0xFF0000u);
+    m_dlg->picturePage().SetColourChooser(nullptr);
+
+    OpenWindow({}, false);
+    EXPECT_EQ(m_dlg->model().Options().background, 0xFF0000u);
+}
+
+// The button opens the system's colour dialog at the colour of the moment; Cancel keeps it.
+TEST_F(WindowTest, BackgroundButtonOpensTheSystemsColourDialog) {
+    OpenWindow({}, false);
+    m_dlg->model().ChooseBackground(0x336699);
+    std::array<UINT, 3> shown{};
+    NextDialog dialog(m_dlg->hwnd(), [&](HWND dlg) {
+        // The dialog's red, green and blue fields.
+        for (int i = 0; i < 3; ++i) shown[i] = GetDlgItemInt(dlg, 706 + i, nullptr, FALSE);
+        PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    click(Page(), IDC_BACKGROUND);
+    dialog.Wait();
+    EXPECT_TRUE(dialog.Seen());
+    EXPECT_EQ(shown, (std::array<UINT, 3>{0x33, 0x66, 0x99}));
+    EXPECT_EQ(m_dlg->model().Options().background, 0x336699u);
 }
 
 // With a simulated device its screen stands beside the preview, labelled, left of the buttons,

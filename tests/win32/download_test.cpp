@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/test_page_requests.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "support/test_files.h"
@@ -53,6 +54,9 @@ TEST_F(WindowTest, PictureChosenAndSentShowsEveryStageAndReachesTheDevice) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Page(), IDC_OPEN_PICTURE)));
 }
 
+// While a download runs nothing may change "jpg.bin", ask for another download or wipe the
+// device under it: "reset" and the test page's format are off too, and a press that reaches
+// them all the same (automation can send one) asks nothing and formats nothing.
 TEST_F(WindowTest, WhileADownloadRunsItsButtonsAreOffAndAPressDoesNothing) {
     // At the real device's pace, so that the download lasts while the test looks.
     OpenWindow({}, true, sim::SimOptions{.usbTiming = true});
@@ -60,16 +64,33 @@ TEST_F(WindowTest, WhileADownloadRunsItsButtonsAreOffAndAPressDoesNothing) {
     const std::vector<uint8_t> picture = WriteFile("jpg.bin", 60000);
     click(Page(), IDC_SEND_PICTURE);  // the default choice: the picture loop, slot 2
     ASSERT_TRUE(PumpUntil([&] { return Progress() > 0 && Progress() < 100; }));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(), IDC_SEND_PICTURE)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(), IDC_OPEN_PICTURE)));
+    HWND icons = m_dlg->iconPage().hwnd();
+    int testPageFormat = 0;
+    for (size_t i = 0; i < kTestPageRequests.size(); ++i)
+        if (PicturePageModel::IsTestPageFormat(i))
+            testPageFormat = IDC_TEST_FIRST + static_cast<int>(i);
+    const std::pair<HWND, int> off[] = {{Page(), IDC_SEND_PICTURE},
+                                        {Page(), IDC_OPEN_PICTURE},
+                                        {Page(), IDC_FORMAT},
+                                        {Page(), IDC_BACKGROUND},
+                                        {icons, testPageFormat}};
+    for (const auto& [page, id] : off) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
     EXPECT_EQ(GetWindowLongPtrW(m_dlg->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
     click(Page(), IDC_SEND_PICTURE);
     click(Page(), IDC_OPEN_PICTURE);
     EXPECT_TRUE(m_chooser.asked.empty());
+    for (const auto& [page, id] : {off[2], off[4]}) {
+        NextDialog box(m_dlg->hwnd(), answer(IDYES), std::chrono::milliseconds(500));
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+        box.Wait();
+        EXPECT_FALSE(box.Seen()) << id;
+    }
     ASSERT_TRUE(WaitForPane(kStatusPaneTransfer, text(Text::PictureOk), seconds(60)));
     EXPECT_EQ(m_device->State().pictures.at(2), picture);
     EXPECT_EQ(m_device->State().pictures.count(1), 0u);
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Page(), IDC_SEND_PICTURE)));
+    EXPECT_EQ(m_device->State().formatCount, 0u);
+    for (const auto& [page, id] : off) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, id))) << id;
     EXPECT_NE(GetWindowLongPtrW(m_dlg->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
 }
 

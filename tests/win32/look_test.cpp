@@ -190,13 +190,17 @@ void expect_nothing_clipped(CorveloDlg& dlg) {
     // (the choices, the lines under them, the device's label) lie over no other control. (The
     // design's own template lets "Button6" touch "sync time".)
     HWND page = dlg.picturePage().hwnd();
+    RECT previewControl = screen_rect(dlg.picturePage().PreviewWindow());
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&previewControl), 2);
+    EXPECT_TRUE(EqualRect(&previewControl, &preview)) << "the preview's control is elsewhere";
     std::vector<std::pair<int, RECT>> taken{{0, preview}};
     if (!IsRectEmpty(&dlg.picturePage().DeviceScreenRect()))
         taken.emplace_back(-1, dlg.picturePage().DeviceScreenRect());
-    auto placed = [](int id) { return id >= IDC_PICTURE_NOTE && id <= IDC_DEVICE_LABEL; };
+    auto placed = [](int id) { return id >= IDC_PICTURE_NOTE && id <= IDC_BACKGROUND; };
     for (HWND child = GetWindow(page, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child)) continue;
+        // The preview's own control is the preview.
+        if (!IsWindowVisible(child) || child == dlg.picturePage().PreviewWindow()) continue;
         RECT r = screen_rect(child);
         MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
         const int id = GetDlgCtrlID(child);

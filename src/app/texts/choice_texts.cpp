@@ -15,6 +15,7 @@ constexpr auto kTexts = text_table<ChoiceText>({
     {"drag the picture to choose the part that shows", "拖动图片，选择显示的部分"},
     {"device", "设备"},
     {"the device's screen", "设备屏幕"},
+    {"background colour", "背景颜色"},
 });
 
 enum class FitWord { Stretch, Crop, Fit, kCount };

@@ -1,6 +1,7 @@
 // The texts of the picture choices on the picture page (how the picture is fitted to the
-// screen, "smooth", a GIF fitted to the screen) and of the simulated device's screen beside
-// the page, in both languages; the current language chooses at the moment a text is set.
+// screen, fit's background, "smooth", a GIF fitted to the screen) and of the simulated device's
+// screen beside the page, in both languages; the current language chooses at the moment a text is
+// set.
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ enum class ChoiceText {
     CropHint,          // the preview's description in crop mode
     DeviceScreen,      // the label over the simulated device's screen
     DeviceScreenName,  // its accessible name
+    BackgroundName,    // the colour button of fit's background: its accessible name and tip
     kCount
 };
 
