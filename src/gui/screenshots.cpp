@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <functional>
 
 #include "app/settings.h"
+#include "app/test_page_requests.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "gui/about_dlg.h"
@@ -85,6 +87,11 @@ bool save_choices(orvelo::GuiOptions options, const QString& folder, const QStri
             model.OnDeviceScreen(model.CanvasSnapshot());
             QApplication::processEvents();
             ok &= save(dlg, folder, "picture-choices-device-" + lang);
+            // Fitted, on a background of its own colour, which its button shows.
+            dlg.picturePage()->FitCombo()->setCurrentIndex(static_cast<int>(FitMode::Fit));
+            model.ChooseBackground(0x2E7D32);
+            QApplication::processEvents();
+            ok &= save(dlg, folder, "picture-fit-background-" + lang);
         }
         model.StopAnimation();
         if (gif != nullptr &&
@@ -170,6 +177,12 @@ int main(int argc, char** argv) {
         dlg.resize(size);
         dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
         ok &= save(dlg, folder, "test-page-" + lang);
+        // The test page's format asks as "reset" does.
+        ok &= save_modal(folder, "test-page-format-question-" + lang, [&] {
+            for (size_t i = 0; i < kTestPageRequests.size(); ++i)
+                if (PicturePageModel::IsTestPageFormat(i))
+                    dlg.iconPage()->Button(static_cast<int>(i))->click();
+        });
         dlg.findChild<QTabWidget*>()->setCurrentIndex(0);
         // The questions the model asks, as the window draws them.
         ok &= save_modal(folder, "format-question-" + lang,

@@ -322,6 +322,15 @@ TEST_F(WindowTest, Screenshots) {
         m_dlg->model().OnDeviceScreen(m_dlg->model().CanvasSnapshot());
         PumpFor(milliseconds(300));
         save(m_dlg->hwnd(), "orvelo-choices-device");
+        // The preview holding the keyboard focus, which the arrow keys move the crop from; then
+        // the photo fitted on a background of its own colour, which its button shows.
+        SetFocus(m_dlg->picturePage().PreviewWindow());
+        PumpFor(milliseconds(300));
+        save(m_dlg->hwnd(), "orvelo-crop-focus");
+        choose(Page(), IDC_FIT_MODE, static_cast<int>(FitMode::Fit));
+        m_dlg->model().ChooseBackground(0x2E7D32);
+        PumpFor(milliseconds(300));
+        save(m_dlg->hwnd(), "orvelo-fit-background");
         ASSERT_TRUE(m_dlg->model().OpenPicture(
             test::testdata_path("gif/valid/wuffs_harvesters_1165x859.gif")));
         PumpFor(milliseconds(300));
