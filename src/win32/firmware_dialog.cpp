@@ -5,6 +5,7 @@
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "app/utf16.h"
+#include "win32/focus.h"
 #include "win32/resource.h"
 
 namespace orvelo::win32 {
@@ -19,7 +20,8 @@ INT_PTR CommPort_dlg::DoModal(HWND owner) {
 void CommPort_dlg::SetSendEnabled(bool enabled) {
     m_sendEnabled = enabled;
     if (m_hwnd != nullptr)
-        EnableWindow(GetDlgItem(m_hwnd, IDC_SEND_FIRMWARE), enabled ? TRUE : FALSE);
+        // Often just pressed: the focus it has from the click moves on before it goes off.
+        enable_item_keeping_focus(m_hwnd, IDC_SEND_FIRMWARE, enabled);
 }
 
 void CommPort_dlg::SetFileChooser(FileChooser* chooser) {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/record_codes.h"
 #include "app/utf16.h"
@@ -230,4 +231,27 @@ TEST_F(FirmwareDialog, PortButtonsSendTheirRecordsWhenEnabled) {
     EXPECT_EQ(payload_of(target.records[0]), std::vector<uint8_t>{1});
     EXPECT_EQ(target.records[1].code(), CMY_MESSAGE_1);
     EXPECT_EQ(payload_of(target.records[1]), std::vector<uint8_t>{0});
+}
+
+// "send" turns itself off while the update runs, with the focus on it from the click: the focus
+// moves on first, so the keyboard still reaches the dialog (Tab moves on, Esc closes it).
+TEST_F(FirmwareDialog, TurningSendOffWhileItHasTheFocusKeepsTheKeyboardWorking) {
+    Open();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    QPushButton* send = button_with_text(&dialog, "send");
+    send->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), send);
+
+    dialog.SetSendEnabled(false);
+
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus, send);
+    EXPECT_TRUE(focus->isEnabled());
+    EXPECT_EQ(focus->window(), &dialog);
+    QTest::keyClick(focus, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
