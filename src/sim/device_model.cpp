@@ -132,10 +132,10 @@ DeviceModel::Output DeviceModel::Feed(const uint8_t* data, size_t size) {
     }
     // The screen changes before the end frame is answered, as on the device, but outside the
     // lock: drawing a GIF's first frame must not hold up State() callers.
-    if (auto picture = std::move(m_toShow)) {
-        lock.unlock();
-        m_screen.Show(std::move(picture));
-    }
+    std::vector<std::function<void()>> changes = std::move(m_screenChanges);
+    m_screenChanges.clear();
+    lock.unlock();
+    for (const auto& change : changes) change();
     return out;
 }
 
@@ -185,6 +185,9 @@ bool DeviceModel::HandleOneShot(uint8_t command, std::span<const uint8_t> p) {
         case kCmdDisplayMode:
             if (p.size() != 1) return false;
             m_state.displayMode = p[0];
+            if (p[0] == kDisplayTime || p[0] == kDisplayPictures)
+                m_screenChanges.push_back(
+                    [this, time = p[0] == kDisplayTime] { m_screen.ShowTime(time); });
             return true;
         case kCmdIconMask:
             if (p.size() != 2) return false;
@@ -193,15 +196,20 @@ bool DeviceModel::HandleOneShot(uint8_t command, std::span<const uint8_t> p) {
         case kCmdClock:
             if (p.size() != 6) return false;
             m_state.clock = DeviceClock{2023 + p[0], p[1], p[2], p[3], p[4], p[5]};
+            m_screenChanges.push_back(
+                [this, clock = *m_state.clock, at = std::chrono::steady_clock::now()] {
+                    m_screen.SetClock(clock, at);
+                });
             return true;
         case kCmdBattery:
             if (p.size() != 1) return false;
             m_state.battery = p[0];
             return true;
         case kCmdFormat:
-            if (p.size() != 1 || p[0] != 0xFC) return false;
+            if (p.size() != 1 || p[0] != kFormatMagic) return false;
             ++m_state.formatCount;
             m_state.pictures.clear();
+            m_screenChanges.push_back([this] { m_screen.Blank(); });
             return true;
         default:
             return false;
@@ -308,7 +316,8 @@ void DeviceModel::Store() {
     if (m_session.record.kind == TransferKind::kPicture) {
         auto& stored = m_state.pictures[m_session.record.slot];
         stored = std::move(m_session.bytes);
-        m_toShow = std::make_shared<const std::vector<uint8_t>>(stored);
+        m_screenChanges.push_back([this, picture = std::make_shared<const std::vector<uint8_t>>(
+                                             stored)] { m_screen.Show(picture); });
     } else {
         m_state.firmware = StoredFirmware{std::move(m_session.bytes), m_session.record.loadAddress};
     }

@@ -6,23 +6,28 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "sim/device_clock.h"
 #include "sim/device_screen.h"
 #include "sim/sim_frames.h"
 
 namespace orvelo::sim {
 
-// Commands the device understands.
+// Commands the device understands. The simulator writes these numbers itself and does not share
+// the host's command table on purpose: it stands on the far side of the wire as an independent
+// check of it, so a wrong number on the host shows up as a device that does not understand
+// rather than as both ends agreeing on the same mistake.
 enum Command : uint8_t {
-    kCmdDisplayMode = 0x1C,  // 1 byte
+    kCmdDisplayMode = 0x1C,  // 1 byte: kDisplayTime or kDisplayPictures
     kCmdIconMask = 0x1D,     // 2 bytes, low byte first
     kCmdClock = 0x1E,        // year - 2023, month, day, hour, minute, second
     kCmdBattery = 0x1F,      // 1 byte
-    kCmdFormat = 0xA0,       // the byte 0xFC
+    kCmdFormat = 0xA0,       // the byte kFormatMagic
     kCmdPicStart = 0xAA,     // slot, length (3 bytes)
     kCmdPicDataA = 0xAB,
     kCmdPicDataB = 0xAC,
@@ -32,6 +37,12 @@ enum Command : uint8_t {
     kCmdFwDataB = 0xF2,
     kCmdFwEnd = 0xF3,  // byte sum (4 bytes)
 };
+
+// What the display toggle chooses; the device keeps other values but its screen does not change.
+constexpr uint8_t kDisplayTime = 0;
+constexpr uint8_t kDisplayPictures = 1;
+// The format command's only payload: any other byte formats nothing.
+constexpr uint8_t kFormatMagic = 0xFC;
 
 // Second payload byte of the picture start reply (the first is the slot).
 constexpr uint8_t kStartAccepted = 0;
@@ -47,11 +58,6 @@ constexpr uint32_t kMaxFirmwareBytes = 16u << 20;  // a larger firmware start is
 enum class DataReply {
     kEcho,          // with the frame's own command: the host alternates A, B, A, ...
     kFirstCommand,  // always 0xAB (picture) or 0xF1 (firmware), whatever came
-};
-
-struct DeviceClock {
-    int year = 0;  // full year
-    uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
 struct StoredFirmware {
@@ -85,7 +91,7 @@ struct TransferRecord {
 struct DeviceState {
     std::map<uint8_t, std::vector<uint8_t>> pictures;  // by slot (1, 2), only verified ones
     std::optional<StoredFirmware> firmware;            // the last verified firmware
-    std::optional<DeviceClock> clock;
+    std::optional<DeviceClock> clock;  // as last set; the screen's clock runs on from it
     std::optional<uint8_t> displayMode;
     std::optional<uint16_t> iconMask;
     std::optional<uint8_t> battery;
@@ -144,12 +150,15 @@ public:
     std::vector<HostFrame> ReceivedFrames() const;
     static constexpr size_t kFrameLogLimit = 4096;
 
-    // --- The device's screen: the last picture stored, as the device shows it.
+    // --- The device's screen, as the device shows it: its clock while the display toggle says
+    // time, else the last picture stored (white before any, black after a format). At power-on
+    // it shows the pictures side.
 
     PictureCanvas Screen() const { return m_screen.Current(); }
     // Called on the device's own threads with every new look of its screen (a picture stored,
-    // each frame of a GIF, which plays only while a listener is set). Once it returns, the old
-    // listener is not called again; never call it from a listener.
+    // the toggle, a format, each frame of a GIF and each second of the clock; those two move
+    // only while a listener is set). Once it returns, the old listener is not called again;
+    // never call it from a listener.
     void SetScreenListener(DeviceScreen::Listener listener) {
         m_screen.SetListener(std::move(listener));
     }
@@ -203,7 +212,8 @@ private:
     std::optional<uint32_t> m_unplugAfter;
     bool m_answerOneShots = false;
 
-    std::shared_ptr<const std::vector<uint8_t>> m_toShow;  // stored by the bytes just fed
+    // What the bytes just fed do to the screen, in the order they arrived; run outside the lock.
+    std::vector<std::function<void()>> m_screenChanges;
     DeviceScreen m_screen;
 };
 

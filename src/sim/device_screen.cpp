@@ -8,6 +8,7 @@
 #include "picture/gif/gif_renderer.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/jpeg/jpeg_picture.h"
+#include "sim/clock_face.h"
 
 namespace orvelo::sim {
 
@@ -76,9 +77,11 @@ std::optional<PictureCanvas> render_device_picture(std::span<const uint8_t> byte
 }
 
 DeviceScreen::DeviceScreen()
-    : m_state([this](const PictureCanvas& frame, uint16_t) { Publish(frame); }) {}
+    : m_state([this](const PictureCanvas& frame, uint16_t) { Publish(frame); }),
+      m_clock(Clock::now()) {}
 
 DeviceScreen::~DeviceScreen() {
+    m_ticker.Stop();
     stop_gif_picture(m_state);
 }
 
@@ -87,7 +90,18 @@ void DeviceScreen::Publish(const PictureCanvas& canvas) {
     if (m_listener) m_listener(canvas);
 }
 
+bool DeviceScreen::ShowingTime() const {
+    std::lock_guard lock(m_clockLock);
+    return m_showTime;
+}
+
 PictureCanvas DeviceScreen::Current() const {
+    std::optional<DeviceClock> time;
+    {
+        std::lock_guard lock(m_clockLock);
+        if (m_showTime) time = m_clock.Now(Clock::now());
+    }
+    if (time) return render_clock_face(*time);
     return m_state.snapshot();
 }
 
@@ -95,24 +109,69 @@ void DeviceScreen::Show(std::shared_ptr<const std::vector<uint8_t>> bytes) {
     std::lock_guard control(m_control);
     const std::optional<PictureCanvas> still = render_device_picture(*bytes);
     if (!still) return;
-    stop_gif_picture(m_state);
+    StopPlaying();
     {
         std::lock_guard lock(m_state.m_canvasLock);
         *m_state.m_pCanvas = *still;
     }
     m_gif = is_gif(*bytes) ? std::move(bytes) : nullptr;
-    Publish(*still);
+    // While the clock shows, the picture waits on the pictures side for the toggle.
+    if (!ShowingTime()) Publish(*still);
     StartPlaying();
+}
+
+void DeviceScreen::ShowTime(bool time) {
+    std::lock_guard control(m_control);
+    if (ShowingTime() == time) return;
+    // Nothing of the side going away may reach the listener after the side coming in.
+    StopPlaying();
+    {
+        std::lock_guard lock(m_clockLock);
+        m_showTime = time;
+    }
+    Publish(Current());
+    StartPlaying();
+}
+
+void DeviceScreen::SetClock(const DeviceClock& time, Clock::time_point at) {
+    std::lock_guard control(m_control);
+    {
+        std::lock_guard lock(m_clockLock);
+        m_clock.Set(time, at);
+    }
+    if (!ShowingTime()) return;
+    // The ticks fall on the new clock's seconds from here on.
+    StopPlaying();
+    Publish(Current());
+    StartPlaying();
+}
+
+void DeviceScreen::Blank() {
+    std::lock_guard control(m_control);
+    stop_gif_picture(m_state);
+    m_gif = nullptr;
+    PictureCanvas black;
+    black.pixels.fill(0x000000);
+    {
+        std::lock_guard lock(m_state.m_canvasLock);
+        *m_state.m_pCanvas = black;
+    }
+    if (!ShowingTime()) Publish(black);
 }
 
 void DeviceScreen::SetListener(Listener listener) {
     std::lock_guard control(m_control);
-    stop_gif_picture(m_state);
+    StopPlaying();
     {
         std::lock_guard lock(m_listenerLock);
         m_listener = std::move(listener);
     }
     StartPlaying();
+}
+
+void DeviceScreen::StopPlaying() {
+    m_ticker.Stop();
+    stop_gif_picture(m_state);
 }
 
 void DeviceScreen::StartPlaying() {
@@ -121,7 +180,18 @@ void DeviceScreen::StartPlaying() {
         std::lock_guard lock(m_listenerLock);
         watched = static_cast<bool>(m_listener);
     }
-    if (!m_gif || !watched) return;
+    if (!watched) return;
+    if (ShowingTime()) {
+        // Without a thread the clock stands still between the screen's other changes.
+        m_ticker.Start(
+            [this](Clock::time_point now) {
+                std::lock_guard lock(m_clockLock);
+                return m_clock.NextSecond(now);
+            },
+            [this] { Publish(Current()); });
+        return;
+    }
+    if (!m_gif) return;
     CheckedPicture playing;
     playing.gif = m_gif;
     PictureRefusal why;

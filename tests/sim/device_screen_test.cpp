@@ -1,15 +1,9 @@
 // The simulated device's screen: what a download stored, decoded as the device shows it.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-
 #include "../picture/gif_builder.h"
-#include "picture/jpeg/jpeg_encoder.h"
 #include "picture/jpeg/jpeg_picture.h"
+#include "screen_test_util.h"
 #include "sim/device_model.h"
 #include "sim_test_util.h"
 #include "support/test_files.h"
@@ -20,42 +14,6 @@ using namespace orvelo::sim::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Four flat quarters, so a JPEG of them comes back within a few levels everywhere but at the
-// seams.
-PictureCanvas quarters() {
-    PictureCanvas canvas;
-    for (int y = 0; y < kCanvasHeight; ++y)
-        for (int x = 0; x < kCanvasWidth; ++x)
-            canvas.at(x, y) = x < kCanvasWidth / 2 ? (y < kCanvasHeight / 2 ? 0xFF0000 : 0x00FF00)
-                                                   : (y < kCanvasHeight / 2 ? 0x0000FF : 0x202020);
-    return canvas;
-}
-
-Bytes jpeg_of(const PictureCanvas& canvas) {
-    std::FILE* f = std::tmpfile();
-    std::string error;
-    EXPECT_TRUE(encode_canvas_jpeg_stream(f, canvas, error)) << error;
-    Bytes bytes(static_cast<size_t>(std::ftell(f)));
-    std::rewind(f);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    return bytes;
-}
-
-int channel_distance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift : {0, 8, 16})
-        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return worst;
-}
-
-// Away from the quarters' seams, where a JPEG blurs.
-void expect_shows(const PictureCanvas& screen, const PictureCanvas& sent) {
-    for (int y : {8, 40, 90, 120})
-        for (int x : {8, 60, 100, 150})
-            EXPECT_LE(channel_distance(screen.at(x, y), sent.at(x, y)), 8) << x << "," << y;
-}
 
 const std::vector<uint32_t> kColours = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
 
@@ -69,26 +27,6 @@ Bytes two_frame_gif() {
         .trailer();
     return gif.bytes();
 }
-
-class ScreenLog {
-public:
-    void operator()(const PictureCanvas& c) {
-        std::lock_guard lock(m_mutex);
-        m_corners.push_back(c.at(0, 0));
-        m_changed.notify_all();
-    }
-    bool wait_for_corner(uint32_t colour) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 5s, [&] {
-            return std::find(m_corners.begin(), m_corners.end(), colour) != m_corners.end();
-        });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<uint32_t> m_corners;
-};
 
 }  // namespace
 

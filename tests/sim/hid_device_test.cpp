@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/hid/hid_backend.h"
+#include "hid_host.h"
 #include "sim/simulated_device.h"
 #include "sim_test_util.h"
 
@@ -16,45 +16,6 @@ using namespace orvelo::sim::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class HidHost {
-public:
-    explicit HidHost(const std::string& serial) {
-        for (const HidInterfaceInfo& info : virtual_hid_backend().ListInterfaces()) {
-            if (info.serialNumber == serial) m_info = info;
-        }
-        m_writer = virtual_hid_backend().Open(m_info.path, HidAccess::Write).handle;
-        m_reader = virtual_hid_backend().Open(m_info.path, HidAccess::Read).handle;
-    }
-    ~HidHost() {
-        if (m_reader) m_reader->Close();
-    }
-    const HidInterfaceInfo& info() const { return m_info; }
-    bool ok() const { return m_writer && m_reader; }
-
-    // As the host sends a frame: 64-byte pieces, each behind report identifier 0.
-    bool Send(uint8_t command, const Bytes& payload) {
-        Bytes frame = EncodeHostFrame(command, payload);
-        for (size_t at = 0; at < frame.size(); at += 64) {
-            uint8_t report[65] = {};
-            std::copy_n(frame.begin() + static_cast<ptrdiff_t>(at),
-                        std::min<size_t>(64, frame.size() - at), report + 1);
-            if (!m_writer->Write(report, sizeof report, 1000ms)) return false;
-        }
-        return true;
-    }
-
-    // One input report; empty when the device is gone.
-    Bytes Receive() {
-        uint8_t report[65];
-        size_t n = m_reader->Read(report, sizeof report);
-        return Bytes(report, report + n);
-    }
-
-private:
-    HidInterfaceInfo m_info;
-    std::shared_ptr<HidHandle> m_writer, m_reader;
-};
 
 Bytes report_of(Bytes frame) {
     frame.insert(frame.begin(), 0x00);
