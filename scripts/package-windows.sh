@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows downloads, made from the cross-build (`scripts/build.sh windows`):
 #   build-windows/dist/orvelo-<version>-setup.exe      the installer (NSIS)
-#   build-windows/dist/orvelo-<version>-windows-x64.zip   the programs alone, for no install
+#   build-windows/dist/orvelo-<version>-windows-x64.zip   the same files, for no install
 # Both carry stripped copies of the programs that the build's install rules ship
-# (`cmake --install --strip`): a program gets into both by its install() rule alone.
+# (`cmake --install --strip`), so a program gets into both by its install() rule alone, and the
+# README and the licence as README.txt and LICENSE.txt.
 # Prints the two paths.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,13 +27,24 @@ cmake --install "$build" --strip --prefix "$stage/tree" >/dev/null
 programs=("$stage/tree/bin/"*.exe)
 [[ -e "${programs[0]}" ]] || fail "the install rules gave no programs"
 
-# The installer's file list, one install line and one removal line per program.
+# What both downloads hold. The texts as Notepad opens them on every Windows 10 and 11:
+# Windows' line ends, and a byte-order mark that says UTF-8 (the README has Chinese in it).
+files="$stage/files"
+mkdir -p "$files"
+cp "${programs[@]}" "$files/"
+text_file() {  # source, target
+    { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$1"; } >"$2"
+}
+text_file README.md "$files/README.txt"
+text_file LICENSE "$files/LICENSE.txt"
+
+# The installer's file list, one install line and one removal line per file.
 {
     echo '!macro OrveloInstallFiles'
-    for p in "${programs[@]}"; do echo "  File \"$p\""; done
+    for f in "$files"/*; do echo "  File \"$f\""; done
     echo '!macroend'
     echo '!macro OrveloRemoveFiles'
-    for p in "${programs[@]}"; do echo "  Delete \"\$INSTDIR\\$(basename "$p")\""; done
+    for f in "$files"/*; do echo "  Delete \"\$INSTDIR\\$(basename "$f")\""; done
     echo '!macroend'
 } >"$stage/files.nsh"
 
@@ -41,11 +53,11 @@ setup="$dist/orvelo-$version-setup.exe"
 zip="$dist/orvelo-$version-windows-x64.zip"
 # Written beside and renamed: a failed run leaves the last good download, never half of one.
 makensis -V2 -INPUTCHARSET UTF8 \
-    "-DVERSION=$version" "-DSTAGE=$stage/tree" "-DFILES=$stage/files.nsh" \
+    "-DVERSION=$version" "-DSTAGE=$files" "-DFILES=$stage/files.nsh" \
     "-DICON=$root/res/windows/orvelo.ico" "-DOUTFILE=$stage/setup.exe" \
     packaging/windows/orvelo.nsi >/dev/null
-mkdir -p "$stage/zip/orvelo-$version"
-cp "${programs[@]}" "$stage/zip/orvelo-$version/"
+mkdir -p "$stage/zip"
+cp -r "$files" "$stage/zip/orvelo-$version"
 (cd "$stage/zip" && cmake -E tar cf "$stage/portable.zip" --format=zip "orvelo-$version")
 mv "$stage/setup.exe" "$setup"
 mv "$stage/portable.zip" "$zip"

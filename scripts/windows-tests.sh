@@ -170,6 +170,11 @@ echo "== The installer, and the window driven from outside over COM1"
 mapfile -t downloads < <(scripts/package-windows.sh)
 setup=${downloads[0]}
 version=$(basename "$setup" | sed 's/^orvelo-\(.*\)-setup[.]exe$/\1/')
+# The zip: the programs with the README and the licence, in a folder named by the version.
+zip_files=$(cd "$work" && cmake -E tar tf "${downloads[1]}" | grep -v '/$' | sort | tr '\n' ' ')
+zip_want=""
+for f in LICENSE.txt README.txt orvelo-cli.exe orvelo.exe; do zip_want+="orvelo-$version/$f "; done
+[[ "$zip_files" == "$zip_want" ]] || fail "the zip holds $zip_files, not $zip_want"
 driver="$root/build-windows/bin/window_driver.exe"
 shots="$root/build-windows/screenshots"
 mkdir -p "$shots"
@@ -186,8 +191,8 @@ prefix_files >"$work/files-before.txt"
 
 wine_call 120 "$setup" /S || fail "the silent install failed"
 installed="$user_dir/AppData/Local/Programs/orvelo"
-for program in orvelo.exe orvelo-cli.exe uninstall.exe; do
-    [[ -s "$installed/$program" ]] || fail "the installer put no $program in place"
+for file in orvelo.exe orvelo-cli.exe uninstall.exe README.txt LICENSE.txt; do
+    [[ -s "$installed/$file" ]] || fail "the installer put no $file in place"
 done
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/orvelo.lnk"
 [[ -s "$shortcut" ]] || fail "the installer made no Start-menu shortcut"
@@ -226,16 +231,34 @@ drive --args "--serial COM1 --chinese" --screenshot "$shots/window-chinese-96dpi
     fail "the Chinese window driven at 96 dpi failed"
 echo "screenshots: $shots/window-96dpi.png, window-192dpi.png, window-chinese-96dpi.png"
 
-# The uninstaller hands over to a copy of itself in the temporary folder and returns at once.
-wine_call 60 "$installed/uninstall.exe" /S || fail "the silent uninstall failed"
-for _ in $(seq 300); do
-    [[ -e "$installed" || -e "$shortcut" ]] || break
-    sleep 0.1
+uninstall() {
+    # The uninstaller hands over to a copy of itself in the temporary folder and returns at once.
+    wine_call 60 "$installed/uninstall.exe" /S || fail "the silent uninstall failed"
+    for _ in $(seq 300); do
+        [[ -e "$installed" || -e "$shortcut" ]] || break
+        sleep 0.1
+    done
+    [[ ! -e "$installed" && ! -e "$shortcut" ]] ||
+        fail "the uninstaller left the program or its shortcut"
+    ! wine_call 60 reg query "$apps_key" >/dev/null 2>&1 || fail "the uninstaller left its entry"
+    prefix_files >"$work/files-after.txt"
+    diff "$work/files-before.txt" "$work/files-after.txt" >&2 || fail "the install left files behind"
+}
+uninstall
+
+# The installer's pages as a user on a Chinese Windows meets them, every default taken: they
+# speak Chinese, and the program the last page starts works in the documents folder as from
+# the Start menu, so that nothing of it lands in the program's folder.
+# Wine takes Windows' language from the locale's name; no such locale need be installed.
+timeout 180 env LC_ALL=zh_CN.UTF-8 wine "$root/build-windows/bin/installer_driver.exe" "$setup" |
+    tr -d '\r' >"$work/installer.txt" ||
+    { cat "$work/installer.txt"; fail "the installer's pages failed"; }
+cat "$work/installer.txt"
+for line in "title: orvelo $version 安装.*" "page:.*“文档”文件夹.*" \
+    "check box: 运行 orvelo $version(&R) (ticked)" "check box: 显示自述文件(&M) (not ticked)" \
+    "started in: $(winepath -w "$documents" | sed 's/[\\.]/\\&/g')"; do
+    grep -qx -- "$line" "$work/installer.txt" || fail "the installer's pages lack '$line'"
 done
-[[ ! -e "$installed" && ! -e "$shortcut" ]] ||
-    fail "the uninstaller left the program or its shortcut"
-! wine_call 60 reg query "$apps_key" >/dev/null 2>&1 || fail "the uninstaller left its entry"
-prefix_files >"$work/files-after.txt"
-diff "$work/files-before.txt" "$work/files-after.txt" >&2 || fail "the install left files behind"
+uninstall
 
 echo "== Windows part took $(($(date +%s) - started)) s"

@@ -2,9 +2,10 @@
 ; administrator needed), a Start-menu shortcut, an uninstaller and the "Apps & features" entry.
 ; scripts/package-windows.sh calls makensis with these definitions:
 ;   VERSION   the project's version, e.g. 0.1.0
-;   STAGE     the stripped install tree (cmake --install --strip), its programs in bin/
+;   STAGE     the folder of what is installed: the stripped programs (cmake --install
+;             --strip), README.txt and LICENSE.txt, as the zip holds them too
 ;   FILES     a generated include with the macros OrveloInstallFiles and OrveloRemoveFiles,
-;             one line per program in STAGE/bin, so a new program needs no change here
+;             one line per file in STAGE, so a new program needs no change here
 ;   ICON      the program's icon (.ico)
 ;   OUTFILE   the installer to write
 Unicode true
@@ -19,7 +20,7 @@ ManifestSupportedOS all
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; The window is the program the Start menu and "Apps & features" show; a build that has only
 ; the command-line program shows that one.
-!if /FileExists "${STAGE}/bin/orvelo.exe"
+!if /FileExists "${STAGE}/orvelo.exe"
   !define MAIN_EXE "orvelo.exe"
 !else
   !define MAIN_EXE "orvelo-cli.exe"
@@ -34,13 +35,10 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
 
-VIProductVersion "${VERSION}.0"
-VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} setup"
-VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
+; The folder the program starts in, from the Start menu and from the finish page alike: the
+; window writes "jpg.bin" into the folder it starts in, and the program's own folder is no place
+; for the user's files (the uninstaller would have to leave it behind with them).
+!define START_FOLDER "$DOCUMENTS"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -49,14 +47,39 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${MAIN_EXE}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; The installer and the uninstaller speak the language of Windows' interface: Chinese where it
+; is Chinese, English everywhere else (the first language is the one for every other).
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
+
+LangString FinishText ${LANG_ENGLISH} "$(^NameDA) has been installed on your computer. Started \
+from the Start menu or from this page, it works in your Documents folder: that is where it \
+writes jpg.bin.$\r$\n$\r$\nClick Finish to close Setup."
+LangString FinishText ${LANG_SIMPCHINESE} "$(^NameDA) 已经成功安装到本机。从开始菜单或本页启动时，\
+它在你的“文档”文件夹中工作：jpg.bin 就写在那里。$\r$\n$\r$\n点击 [完成(F)] 关闭安装程序。"
+
+; The file's properties in both languages; Windows shows the one of its interface.
+!macro VersionInfo LANG DESCRIPTION
+  VIAddVersionKey /LANG=${LANG} "ProductName" "${PRODUCT}"
+  VIAddVersionKey /LANG=${LANG} "ProductVersion" "${VERSION}"
+  VIAddVersionKey /LANG=${LANG} "FileVersion" "${VERSION}"
+  VIAddVersionKey /LANG=${LANG} "FileDescription" "${DESCRIPTION}"
+  VIAddVersionKey /LANG=${LANG} "CompanyName" "${PUBLISHER}"
+  VIAddVersionKey /LANG=${LANG} "LegalCopyright" "${PUBLISHER}"
+!macroend
+VIProductVersion "${VERSION}.0"
+!insertmacro VersionInfo ${LANG_ENGLISH} "${PRODUCT} ${VERSION} setup"
+!insertmacro VersionInfo ${LANG_SIMPCHINESE} "${PRODUCT} ${VERSION} 安装程序"
 
 Function .onInit
   SetShellVarContext current
@@ -66,14 +89,18 @@ Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
+Function StartProgram
+  SetOutPath "${START_FOLDER}"
+  Exec '"$INSTDIR\${MAIN_EXE}"'
+FunctionEnd
+
 Section "Install"
   SetOutPath "$INSTDIR"
   !insertmacro OrveloInstallFiles
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  ; The shortcut starts the program in the user's documents: the window writes "jpg.bin" into
-  ; the folder it starts in, and the program's own folder is no place for the user's files.
-  SetOutPath "$DOCUMENTS"
+  ; The shortcut's working folder is the output folder at the time it is made.
+  SetOutPath "${START_FOLDER}"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${MAIN_EXE}" "" "$INSTDIR\${MAIN_EXE}" 0
   SetOutPath "$INSTDIR"
 
