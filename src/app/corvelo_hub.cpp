@@ -11,7 +11,6 @@
 #include "link/port_discovery.h"
 #include "picture/picture_conversion.h"
 #include "platform/file/file.h"
-#include "platform/process_flags.h"
 #include "platform/trace.h"
 #include "platform/ui_loop.h"
 #include "transfer/device_commands.h"
@@ -21,6 +20,14 @@ namespace orvelo {
 namespace {
 // The worker ends within one frame's reply time-out; this only guards against a wedged link.
 constexpr auto kWorkerStopLimit = std::chrono::seconds(10);
+
+// Pane 0 after the HID link has looked for the device: the link the frames go over now. A look
+// that finds nothing while the serial port is open leaves the port named, whichever of the two
+// reported first at start, and a device that leaves gives pane 0 back to the port.
+Text hid_pass_text(const LinkState& link) {
+    if (link.hidConnected) return Text::DeviceConnected;
+    return link.serialOpen ? Text::PortOpen : Text::DeviceDisconnected;
+}
 }  // namespace
 
 CorveloHub::CorveloHub(HubView& view) : m_view(view) {
@@ -33,7 +40,6 @@ CorveloHub::~CorveloHub() {
 }
 
 void CorveloHub::Start(const HubOptions& options) {
-    g_isChinese = 0;
     m_view.SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
     EnumeratePorts();
     if (options.watchDevices) StartArrivalWatch();
@@ -315,8 +321,7 @@ void CorveloHub::OnHidConnect(const NotifyRecord& rec) {
     const uint8_t count = rec.payload()[0];
     trace("gLocal_1=%x\r\n", count);
     m_frameLink.m_hidConnected = count != 0 ? 1 : 0;
-    m_view.SetPaneText(kStatusPaneLink,
-                       text(count != 0 ? Text::DeviceConnected : Text::DeviceDisconnected));
+    m_view.SetPaneText(kStatusPaneLink, text(hid_pass_text(Link())));
     LinkChanged();
 }
 

@@ -100,8 +100,8 @@ public:
     CorveloHub(const CorveloHub&) = delete;
     CorveloHub& operator=(const CorveloHub&) = delete;
 
-    // The background start of the main window: language, pane 0, port list, transfer
-    // worker, HID link, receiver reset. Call on the UI thread.
+    // The background start of the main window: pane 0 (in the language of the moment), port
+    // list, transfer worker, HID link, receiver reset. Call on the UI thread.
     void Start(const HubOptions& options = {});
     // How long to wait for the device; the device's pace unless changed. Call before Start.
     void SetTimeouts(const LinkTimeouts& timeouts) { m_timeouts = timeouts; }

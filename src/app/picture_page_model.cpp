@@ -333,11 +333,6 @@ void PicturePageModel::Request(uint32_t code) {
     notify_main_window(m_hMainWnd, code, gLocal_Buffer, sizeof gLocal_Buffer);
 }
 
-bool PicturePageModel::MayClose() {
-    if (!m_busy || m_busyKind != kTransferFirmware) return true;
-    return m_view.AskYesNo(page_text(PageText::FirmwareStopQuestion));
-}
-
 void PicturePageModel::StopAnimation() {
     stop_gif_picture(m_picture);
 }

@@ -14,7 +14,6 @@
 // - the format command, from the page's "reset" or the test page's own button, is asked
 //   first, No the default, and is off while a download or a firmware update runs: it would
 //   wipe what is being written while the transfer still reports success;
-// - closing during a firmware update is asked first, No the default;
 // - the device present but not to be opened is named in pane 0 when no link is up;
 // - the picture choices (fit, its background, smooth, a GIF fitted to the screen) come from
 //   the settings at start and go back to them when changed; a change converts the open
@@ -84,9 +83,6 @@ public:
     void TestPageRequest(size_t index);
     // Whether the test page's button `index` is a format, off with PageControl::Format.
     static bool IsTestPageFormat(size_t index);
-    // The window is asked to close (close box, Esc, the window manager): false keeps it open.
-    // Asks first while firmware is being written.
-    bool MayClose();
     // Ends a playing animation and waits for its thread (the window's shutdown).
     void StopAnimation();
 
@@ -125,6 +121,8 @@ public:
     int Progress() const { return m_progress; }
     const std::string& Note() const { return m_note; }
     bool Busy() const { return m_busy; }
+    // Firmware is being written: closing now is asked first (the window session's rule).
+    bool FirmwareRunning() const { return m_busy && m_busyKind == kTransferFirmware; }
     bool Enabled(PageControl control) const;
     LinkState Link() const { return m_link; }
     bool AnimationRunning() const { return m_picture.m_pGifThread.joinable(); }

@@ -28,7 +28,6 @@
 #include "gui/picture_preview.h"
 #include "gui/qt_settings.h"
 #include "gui/status_pane.h"
-#include "platform/process_flags.h"
 #include "platform/trace.h"
 #include "ui_corvelo_dlg.h"
 
@@ -61,24 +60,6 @@ QIcon tab_image() {
     return icon;
 }
 
-// The texts a pane shows in normal use: the panes are made wide enough for the longest, so
-// that none is clipped. The language is chosen for the whole run before the window is built.
-int widest_pane_text(const QFontMetrics& fm) {
-    int widest = 0;
-    for (size_t i = 0; i < static_cast<size_t>(Text::kCount); ++i) {
-        const auto id = static_cast<Text>(i);
-        if (id == Text::PortErrorBecause || id == Text::MenuUpdate || id == Text::TabPicture)
-            continue;
-        widest = std::max(widest, fm.horizontalAdvance(qs(text(id, 100))));
-    }
-    for (PageText id : {PageText::DeviceNoPermission, PageText::WhyDeviceFailed,
-                        PageText::WhyRefused, PageText::WhyNoReply, PageText::WhyFileUnusable,
-                        PageText::WhyStopped, PageText::NotSentNoDevice, PageText::SentSyncTime,
-                        PageText::SentPictureOrTime, PageText::SentFormat})
-        widest = std::max(widest, fm.horizontalAdvance(qs(page_text(id))));
-    return widest;
-}
-
 }  // namespace
 
 CorveloDlg::CorveloDlg(const GuiOptions& options, QWidget* parent)
@@ -89,19 +70,16 @@ CorveloDlg::CorveloDlg(const GuiOptions& options, std::unique_ptr<Settings> sett
     : QMainWindow(parent),
       m_options(options),
       m_ui(std::make_unique<Ui::CorveloDlg>()),
-      m_settings(std::move(settings)) {
+      m_session(*this, options, std::move(settings)) {
     init_orvelo_resources();
-    g_isChinese = options.chinese ? 1 : 0;
     m_ui->setupUi(this);
     setWindowIcon(app_icon());
     setWindowTitle(QStringLiteral("QUORVANE"));
-    m_hub = std::make_unique<CorveloHub>(m_model);
-    m_model.m_hMainWnd = m_hub->MainWindow();
     CreateMenuBar();
     CreateTabs();
     CreateStatusBar();
     m_firmwareDlg = new CommPort_dlg(this);
-    m_model.Show();
+    model().Show();
     // The design's dialog ends on Esc; the window runs the same steps as its close box.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
@@ -125,8 +103,8 @@ void CorveloDlg::CreateMenuBar() {
 
 void CorveloDlg::CreateTabs() {
     QTabWidget* tab = m_ui->m_tab;
-    m_picturePage = new m_dlg1(m_model, m_options.simulateDevice, tab);
-    m_iconPage = new m_dlg2(m_model, tab);
+    m_picturePage = new m_dlg1(model(), m_options.simulateDevice, tab);
+    m_iconPage = new m_dlg2(model(), tab);
     tab->addTab(m_picturePage, qs(text(Text::TabPicture)));
     if (m_options.testPage) {
         tab->addTab(m_iconPage, qs(window_text(WindowText::TestTab)));
@@ -155,26 +133,15 @@ void CorveloDlg::CreateStatusBar() {
     holder->setContentsMargins(0, 2, 0, 2);
     holder->addWidget(progress);
 
-    const int pane = widest_pane_text(m_panes[0]->fontMetrics()) + 24;
+    const QFontMetrics fm = m_panes[0]->fontMetrics();
+    const int pane =
+        widest_pane_text([&](const std::string& s) { return fm.horizontalAdvance(qs(s)); }) + 24;
     setMinimumWidth(std::max(minimumSizeHint().width(), kStatusPanes * pane + 24));
     if (width() < minimumWidth()) resize(minimumWidth(), height());
 }
 
 void CorveloDlg::Start(const HubOptions& hubOptions) {
-    if (m_started || m_shutDown) return;
-    m_started = true;
-    m_hub->Start(hubOptions);
-    if (m_options.chinese) {
-        // The hub starts in English, as the design's window does; --chinese asks otherwise.
-        g_isChinese = 1;
-        m_model.SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
-    }
-    if (!m_options.serialPort.empty()) {
-        // After the window is up, so that a failure's message box has a window to sit on.
-        QTimer::singleShot(0, this, [this] {
-            if (!m_shutDown) m_hub->OpenSerialPort(m_options.serialPort);
-        });
-    }
+    m_session.Start(hubOptions);
 }
 
 void CorveloDlg::StartAfterFirstPaint(const HubOptions& hubOptions,
@@ -200,20 +167,13 @@ bool CorveloDlg::event(QEvent* event) {
 }
 
 void CorveloDlg::ShutDown() {
-    if (m_shutDown) return;
-    m_shutDown = true;
-    g_exitRequested = 1;
-    hide();
-    // The device's threads report to the model no more once this returns.
-    m_model.StopWatchingDeviceScreen();
-    m_model.StopAnimation();
-    // Stops the worker and the HID link and joins them, serving their last records meanwhile.
-    if (m_started) m_hub->Stop();
+    if (m_session.IsShutDown()) return;
+    m_session.ShutDown([this] { hide(); });
     emit shutDownFinished();
 }
 
 void CorveloDlg::RequestClose() {
-    m_closeWithoutAsking = true;
+    m_session.CloseWithoutAsking();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible() && w->isModal()) w->close();
     }
@@ -223,7 +183,7 @@ void CorveloDlg::RequestClose() {
 
 void CorveloDlg::closeEvent(QCloseEvent* event) {
     // Esc, the close box and the window manager all come here.
-    if (!m_shutDown && !m_closeWithoutAsking && !m_model.MayClose()) {
+    if (!m_session.MayClose()) {
         event->ignore();
         return;
     }
@@ -277,7 +237,7 @@ void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
 }
 
 void CorveloDlg::WatchDeviceScreen(sim::DeviceModel& device) {
-    if (!m_shutDown) m_model.WatchDeviceScreen(device);
+    m_session.WatchDeviceScreen(device);
 }
 
 void CorveloDlg::ShowChoices(const PictureChoices& choices) {
@@ -289,7 +249,7 @@ void CorveloDlg::ShowDeviceScreen(const PictureCanvas& screen) {
 }
 
 void CorveloDlg::ShowMessage(const std::string& textUtf8) {
-    if (m_shutDown) return;
+    if (IsShutDown()) return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("orvelo"), qs(textUtf8), QMessageBox::Ok,
                     this);
     // QMessageBox sizes itself to its text; a spacer in its grid keeps it wide enough.
@@ -301,7 +261,7 @@ void CorveloDlg::ShowMessage(const std::string& textUtf8) {
 }
 
 bool CorveloDlg::AskYesNo(const std::string& question) {
-    if (m_shutDown) return false;
+    if (IsShutDown()) return false;
     QMessageBox box(QMessageBox::Question, QStringLiteral("orvelo"), qs(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("questionBox"));
@@ -311,7 +271,7 @@ bool CorveloDlg::AskYesNo(const std::string& question) {
 }
 
 void CorveloDlg::OfferDeviceAccessFix(const std::string& path, const std::string& reason) {
-    if (m_shutDown) return;
+    if (IsShutDown()) return;
     const QString body = udev_fix_text(qs(path), qs(reason));
     auto* box = new QMessageBox(QMessageBox::Information, qs(gui_text(GuiText::UdevFixTitle)), body,
                                 QMessageBox::Ok, this);
@@ -354,17 +314,16 @@ QProgressBar* CorveloDlg::ProgressBar() const {
 
 void CorveloDlg::OnMenuCommand(int id) {
     trace("ffff=%d\r\n", id);
-    if (id != ID_MENU_UPDATE || m_shutDown) return;
-    const size_t count = m_hub->PortCount();
-    for (size_t i = 0; i < count && i < m_firmwareDlg->m_comNames.size(); ++i)
-        m_firmwareDlg->m_comNames[i] = qs(m_hub->PortName(i));
-    if (count < m_firmwareDlg->m_comNames.size()) m_firmwareDlg->m_comNames[count].clear();
-    m_firmwareDlg->m_hMainWnd = m_hub->MainWindow();
+    if (id != ID_MENU_UPDATE || IsShutDown()) return;
+    const std::vector<std::string> names = m_session.PortNames();
+    for (size_t i = 0; i < m_firmwareDlg->m_comNames.size(); ++i)
+        m_firmwareDlg->m_comNames[i] = i < names.size() ? qs(names[i]) : QString();
+    m_firmwareDlg->m_hMainWnd = m_session.MainWindow();
     m_firmwareDlg->exec();
 }
 
 void CorveloDlg::OnAbout() {
-    if (m_shutDown) return;
+    if (IsShutDown()) return;
     CAboutDlg about(this);
     about.exec();
 }

@@ -1,8 +1,8 @@
-// The main window over the hub and the page model: menu, tab control with the picture page
-// (and the hidden test page), status bar with four panes and the progress bar. The hub does
-// the work and the page model decides what is shown and what may be pressed; this class draws
-// it (it is the model's PageView), forwards the presses and starts and stops the hub with the
-// window.
+// The main window over the window session: menu, tab control with the picture page (and the
+// hidden test page), status bar with four panes and the progress bar. The session's hub does
+// the work, its page model decides what is shown and what may be pressed, and the session
+// decides how the run starts and ends; this class draws it (it is the model's PageView),
+// forwards the presses and starts and stops the session with the window.
 #pragma once
 
 #include <QMainWindow>
@@ -16,6 +16,7 @@
 #include "app/corvelo_hub.h"
 #include "app/page_view.h"
 #include "app/picture_page_model.h"
+#include "app/window_session.h"
 #include "gui/gui_options.h"
 #include "gui/picture_page.h"
 #include "gui/port_firmware_dialog.h"
@@ -44,8 +45,8 @@ public:
                QWidget* parent = nullptr);
     ~CorveloDlg() override;
 
-    // The background start: hub, port list, transfer worker, HID link; then the port of
-    // --serial. Call once, on the GUI thread.
+    // The session's start (hub, port list, transfer worker, HID link; then the port of
+    // --serial). Call once, on the GUI thread.
     void Start(const HubOptions& hubOptions = {});
     // Start, once the window has been painted for the first time: listing the serial ports
     // and taking the HID device cost more than building the window, and the user sees the
@@ -53,14 +54,14 @@ public:
     // window that is never painted starts after `latest`.
     void StartAfterFirstPaint(const HubOptions& hubOptions = {},
                               std::chrono::milliseconds latest = std::chrono::milliseconds(500));
-    bool IsStarted() const { return m_started; }
-    // Every way of closing ends here: the exit flag, the animation, the worker and the HID
-    // link stopped and joined; the window is hidden first. Safe to call twice.
+    bool IsStarted() const { return m_session.IsStarted(); }
+    // Every way of closing ends here: the window hidden, then the session shut down. Safe to
+    // call twice.
     void ShutDown();
     // Closes what is open above the window (a modal dialog or message box), then the window,
     // without asking: for Ctrl+C in the terminal and SIGTERM.
     void RequestClose();
-    bool IsShutDown() const { return m_shutDown; }
+    bool IsShutDown() const { return m_session.IsShutDown(); }
 
     // Shows `device`'s screen beside the page as it changes (the simulated device): its
     // listener until the window shuts down. Call once, on the UI thread.
@@ -88,8 +89,9 @@ public:
     QString PaneText(int pane) const;
     QLabel* Pane(int pane) const { return m_panes.at(static_cast<size_t>(pane)); }
     QProgressBar* ProgressBar() const;
-    CorveloHub& hub() { return *m_hub; }
-    PicturePageModel& model() { return m_model; }
+    WindowSession& session() { return m_session; }
+    CorveloHub& hub() { return m_session.hub(); }
+    PicturePageModel& model() { return m_session.model(); }
     m_dlg1* picturePage() const { return m_picturePage; }
     m_dlg2* iconPage() const { return m_iconPage; }
     CommPort_dlg* firmwareDlg() const { return m_firmwareDlg; }
@@ -121,20 +123,14 @@ private:
     std::array<QLabel*, kStatusPanes> m_panes{};
     QAction* m_updateAction = nullptr;
     QAction* m_aboutAction = nullptr;
-    bool m_started = false;
     bool m_startPending = false;
     HubOptions m_pendingHubOptions;
-    bool m_shutDown = false;
-    bool m_closeWithoutAsking = false;
     // RunLater's calls, handed over under our own lock rather than inside Qt's event: the
     // handover is then visible to the thread checker, which does not see into Qt.
     std::mutex m_laterMutex;
     std::vector<std::function<void()>> m_later;
-    // Where the model keeps the picture choices; before the model, which reads them at once.
-    std::unique_ptr<Settings> m_settings;
-    // The model before the hub: the hub reports to it from its first record to its last.
-    PicturePageModel m_model{*this, m_settings.get()};
-    std::unique_ptr<CorveloHub> m_hub;
+    // Last: the session's threads draw into the members above until it has shut down.
+    WindowSession m_session;
 };
 
 }  // namespace orvelo

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "app/texts/window_texts.h"
-#include "platform/process_flags.h"
 #include "platform/trace.h"
 #include "win32/about_dlg.h"
 #include "win32/dpi.h"
@@ -38,11 +36,7 @@ CorveloDlg::CorveloDlg(const WindowOptions& options)
     : CorveloDlg(options, std::make_unique<RegistrySettings>()) {}
 
 CorveloDlg::CorveloDlg(const WindowOptions& options, std::unique_ptr<Settings> settings)
-    : m_options(options), m_settings(std::move(settings)) {
-    g_isChinese = options.chinese ? 1 : 0;
-    m_hub = std::make_unique<CorveloHub>(m_model);
-    m_model.m_hMainWnd = m_hub->MainWindow();
-}
+    : m_options(options), m_session(*this, options, std::move(settings)) {}
 
 CorveloDlg::~CorveloDlg() {
     ShutDown();
@@ -112,7 +106,7 @@ INT_PTR CorveloDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ENDSESSION:
             // The process ends once this returns: everything is stopped and joined first.
             if (wParam != FALSE) {
-                m_closeWithoutAsking = true;
+                m_session.CloseWithoutAsking();
                 ShutDown();
             }
             return TRUE;
@@ -163,7 +157,7 @@ void CorveloDlg::OnInitDialog() {
     CreateTabs();
     CreateStatusBar();
     SizeToPage();
-    m_model.Show();
+    model().Show();
     DragAcceptFiles(m_hwnd, TRUE);
 }
 
@@ -253,29 +247,16 @@ void CorveloDlg::CreateStatusBar() {
 }
 
 int CorveloDlg::WidestPaneText() const {
-    // The texts a pane shows in normal use: the panes are made wide enough for the longest.
-    // The language is chosen for the whole run before the window is built.
+    // Measured in the status bar's own font, as the panes show their texts.
     HDC dc = GetDC(m_statusBar);
     auto font = reinterpret_cast<HFONT>(SendMessageW(m_statusBar, WM_GETFONT, 0, 0));
     HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
-    int widest = 0;
-    auto measure = [&](const std::string& s) {
+    const int widest = widest_pane_text([dc](const std::string& s) {
         const std::wstring w = widen(s);
         SIZE size{};
         GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
-        widest = std::max<int>(widest, size.cx);
-    };
-    for (size_t i = 0; i < static_cast<size_t>(Text::kCount); ++i) {
-        const auto id = static_cast<Text>(i);
-        if (id == Text::PortErrorBecause || id == Text::MenuUpdate || id == Text::TabPicture)
-            continue;
-        measure(text(id, 100));
-    }
-    for (PageText id : {PageText::DeviceNoPermission, PageText::WhyDeviceFailed,
-                        PageText::WhyRefused, PageText::WhyNoReply, PageText::WhyFileUnusable,
-                        PageText::WhyStopped, PageText::NotSentNoDevice, PageText::SentSyncTime,
-                        PageText::SentPictureOrTime, PageText::SentFormat})
-        measure(page_text(id));
+        return static_cast<int>(size.cx);
+    });
     SelectObject(dc, old);
     ReleaseDC(m_statusBar, dc);
     return widest;
@@ -362,38 +343,20 @@ void CorveloDlg::OnTabSelChange() {
 }
 
 void CorveloDlg::Start(const HubOptions& hubOptions) {
-    if (m_started || m_shutDown) return;
-    m_started = true;
-    m_hub->Start(hubOptions);
-    if (m_options.chinese) {
-        // The hub starts in English, as the design's window does; --chinese asks otherwise.
-        g_isChinese = 1;
-        m_model.SetPaneText(kStatusPaneLink, text(Text::PortClosedAtStart));
-    }
-    // After the window is up, so that a failure's message box has a window to sit on.
-    if (!m_options.serialPort.empty()) {
-        RunLater([this] {
-            if (!m_shutDown) m_hub->OpenSerialPort(m_options.serialPort);
-        });
-    }
+    m_session.Start(hubOptions);
 }
 
 void CorveloDlg::OnClose() {
     // The close box, Esc, Alt+F4 and the system menu's Close all come here.
-    if (!m_shutDown && !m_closeWithoutAsking && !m_model.MayClose()) return;
+    if (!m_session.MayClose()) return;
     ShutDown();
 }
 
 void CorveloDlg::ShutDown() {
-    if (m_shutDown) return;
-    m_shutDown = true;
-    g_exitRequested = 1;
-    if (m_hwnd != nullptr) ShowWindow(m_hwnd, SW_HIDE);
-    // The device's threads report to the model no more once this returns.
-    m_model.StopWatchingDeviceScreen();
-    m_model.StopAnimation();
-    // Stops the worker and the HID link and joins them, serving their last records meanwhile.
-    if (m_started) m_hub->Stop();
+    if (m_session.IsShutDown()) return;
+    m_session.ShutDown([this] {
+        if (m_hwnd != nullptr) ShowWindow(m_hwnd, SW_HIDE);
+    });
     {
         std::lock_guard<std::mutex> lock(m_laterLock);
         m_later.clear();
@@ -402,7 +365,7 @@ void CorveloDlg::ShutDown() {
 }
 
 void CorveloDlg::RequestClose() {
-    m_closeWithoutAsking = true;
+    m_session.CloseWithoutAsking();
     // A message box or dialog open above the window ends with the message loops once the
     // shutdown has posted the end of the program.
     ShutDown();
@@ -459,7 +422,7 @@ void CorveloDlg::ShowFrame(const PictureCanvas& frame) {
 }
 
 void CorveloDlg::WatchDeviceScreen(sim::DeviceModel& device) {
-    if (!m_shutDown) m_model.WatchDeviceScreen(device);
+    m_session.WatchDeviceScreen(device);
 }
 
 void CorveloDlg::ShowChoices(const PictureChoices& choices) {
@@ -471,16 +434,16 @@ void CorveloDlg::ShowDeviceScreen(const PictureCanvas& screen) {
 }
 
 void CorveloDlg::ShowMessage(const std::string& textUtf8) {
-    if (m_shutDown) return;
+    if (IsShutDown()) return;
     MessageBoxW(m_hwnd, widen(textUtf8).c_str(), L"orvelo", MB_OK | MB_ICONWARNING);
 }
 
 bool CorveloDlg::AskYesNo(const std::string& question) {
-    if (m_shutDown) return false;
+    if (IsShutDown()) return false;
     const int answer = MessageBoxW(m_hwnd, widen(question).c_str(), L"orvelo",
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     // A box ended by the program's shutdown says no.
-    return answer == IDYES && !m_shutDown;
+    return answer == IDYES && !IsShutDown();
 }
 
 void CorveloDlg::OfferDeviceAccessFix(const std::string&, const std::string&) {
@@ -504,24 +467,23 @@ void CorveloDlg::RunPendingLater() {
         m_laterPosted = false;
     }
     for (auto& fn : work) {
-        if (m_shutDown) return;
+        if (IsShutDown()) return;
         fn();
     }
 }
 
 void CorveloDlg::OnMenuCommand(int id) {
     trace("ffff=%d\r\n", id);
-    if (id != ID_MENU_UPDATE || m_shutDown) return;
-    const size_t count = m_hub->PortCount();
-    for (size_t i = 0; i < count && i < m_firmwareDlg.m_comNames.size(); ++i)
-        m_firmwareDlg.m_comNames[i] = m_hub->PortName(i);
-    if (count < m_firmwareDlg.m_comNames.size()) m_firmwareDlg.m_comNames[count].clear();
-    m_firmwareDlg.m_hMainWnd = m_hub->MainWindow();
+    if (id != ID_MENU_UPDATE || IsShutDown()) return;
+    const std::vector<std::string> names = m_session.PortNames();
+    for (size_t i = 0; i < m_firmwareDlg.m_comNames.size(); ++i)
+        m_firmwareDlg.m_comNames[i] = i < names.size() ? names[i] : std::string();
+    m_firmwareDlg.m_hMainWnd = m_session.MainWindow();
     m_firmwareDlg.DoModal(m_hwnd);
 }
 
 void CorveloDlg::OnAbout() {
-    if (m_shutDown) return;
+    if (IsShutDown()) return;
     CAboutDlg::DoModal(m_hwnd);
 }
 
@@ -530,7 +492,7 @@ void CorveloDlg::OnDropFiles(HDROP drop) {
     std::wstring path(length, L'\0');
     if (length > 0) DragQueryFileW(drop, 0, path.data(), length + 1);
     DragFinish(drop);
-    if (path.empty() || m_shutDown) return;
+    if (path.empty() || IsShutDown()) return;
     SendMessageW(m_tab, TCM_SETCURSEL, kTabPicture, 0);
     OnTabSelChange();
     m_picturePage.OpenPicture(narrow(path));

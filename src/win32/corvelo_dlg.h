@@ -1,8 +1,9 @@
-// The main window, dialog template 102 (`CorveloDlg`), over the hub and the page model: menu,
-// tab control with the picture page (and the test page), status bar of four panes with the
-// progress bar in the fourth. The hub does the work and the page model decides what is shown
-// and what may be pressed; this class draws it (it is the model's PageView), forwards the
-// presses, sizes itself to its page and starts and stops the hub with the window.
+// The main window, dialog template 102 (`CorveloDlg`), over the window session: menu, tab
+// control with the picture page (and the test page), status bar of four panes with the
+// progress bar in the fourth. The session's hub does the work, its page model decides what is
+// shown and what may be pressed, and the session decides how the run starts and ends; this
+// class draws it (it is the model's PageView), forwards the presses, sizes itself to its page
+// and starts and stops the session with the window.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "app/corvelo_hub.h"
 #include "app/page_view.h"
 #include "app/picture_page_model.h"
+#include "app/window_session.h"
 #include "sim/device_model.h"
 #include "win32/firmware_dialog.h"
 #include "win32/picture_page.h"
@@ -44,14 +46,14 @@ public:
     HWND hwnd() const { return m_hwnd; }
     // Shows the window and paints it at once.
     void Show();
-    // The background start: hub, port list, transfer worker, HID link; then the port of
-    // --serial. Call once, on the UI thread.
+    // The session's start (hub, port list, transfer worker, HID link; then the port of
+    // --serial). Call once, on the UI thread.
     void Start(const HubOptions& hubOptions = {});
-    bool IsStarted() const { return m_started; }
-    // Every way of closing ends here: the exit flag, the animation, the worker and the HID
-    // link stopped and joined; the window is hidden first. Safe to call twice.
+    bool IsStarted() const { return m_session.IsStarted(); }
+    // Every way of closing ends here: the window hidden, then the session shut down. Safe to
+    // call twice.
     void ShutDown();
-    bool IsShutDown() const { return m_shutDown; }
+    bool IsShutDown() const { return m_session.IsShutDown(); }
     // Runs after ShutDown has stopped everything (the program ends its message loop there).
     void OnShutDownFinished(std::function<void()> fn) { m_shutDownFinished = std::move(fn); }
     // Closes the window without asking, whatever is open above it: for Ctrl+C in the console.
@@ -80,8 +82,9 @@ public:
     void OnMenuCommand(int id);
     void OnAbout();
 
-    CorveloHub& hub() { return *m_hub; }
-    PicturePageModel& model() { return m_model; }
+    WindowSession& session() { return m_session; }
+    CorveloHub& hub() { return m_session.hub(); }
+    PicturePageModel& model() { return m_session.model(); }
     m_dlg1& picturePage() { return m_picturePage; }
     m_dlg2& iconPage() { return m_iconPage; }
     CommPort_dlg& firmwareDlg() { return m_firmwareDlg; }
@@ -121,22 +124,16 @@ private:
     HIMAGELIST m_tabImages = nullptr;
     std::array<HICON, 2> m_icons{};
     SIZE m_minSize{};
-    bool m_started = false;
-    bool m_shutDown = false;
-    bool m_closeWithoutAsking = false;
     std::function<void()> m_shutDownFinished;
 
     std::mutex m_laterLock;
     std::deque<std::function<void()>> m_later;
     bool m_laterPosted = false;
 
-    // Where the model keeps the picture choices; before the model, which reads them at once.
-    std::unique_ptr<Settings> m_settings;
-    // The model before the hub: the hub reports to it from its first record to its last.
-    PicturePageModel m_model{*this, m_settings.get()};
-    std::unique_ptr<CorveloHub> m_hub;
-    m_dlg1 m_picturePage{m_model, m_options.simulateDevice};
-    m_dlg2 m_iconPage{m_model};
+    // Before the pages, which draw its model.
+    WindowSession m_session;
+    m_dlg1 m_picturePage{m_session.model(), m_options.simulateDevice};
+    m_dlg2 m_iconPage{m_session.model()};
     CommPort_dlg m_firmwareDlg;
 };
 

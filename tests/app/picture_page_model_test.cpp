@@ -329,36 +329,6 @@ TEST_F(PageModel, FormatAnsweredAfterATransferBeganSendsNothing) {
     EXPECT_TRUE(target.records.empty());
 }
 
-// Closing is asked only while firmware is being written: stopping that can leave the device
-// without a working program; a picture download is simply stopped.
-TEST_F(PageModel, ClosingDuringAFirmwareUpdateIsAskedFirst) {
-    const struct {
-        bool busy;
-        uint8_t kind;
-        bool answer;
-        bool asked;
-        bool mayClose;
-    } cases[] = {
-        {false, kTransferFirmware, false, false, true},
-        {true, kTransferPicture, false, false, true},
-        {true, kTransferFirmware, false, true, false},
-        {true, kTransferFirmware, true, true, true},
-    };
-    for (const auto& c : cases) {
-        if (c.busy) model.OnTransferQueued(c.kind);
-        view.questions.clear();
-        view.answers = {c.answer};
-        EXPECT_EQ(model.MayClose(), c.mayClose);
-        ASSERT_EQ(view.questions.size(), c.asked ? 1u : 0u);
-        if (c.asked) {
-            EXPECT_EQ(view.questions[0],
-                      "A firmware update is running; stopping it can leave the device unusable. "
-                      "Stop anyway?");
-        }
-        if (c.busy) model.OnTransferEnded({c.kind, TransferOutcome::Ok, 0});
-    }
-}
-
 // Pane 1 says why a download failed; a picture asked for with no link up gets the words every
 // other request without a link gets.
 TEST_F(PageModel, FailedDownloadSaysWhyInPaneOne) {
