@@ -7,12 +7,14 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/page_controls.h"
 #include "app/picture_page_model.h"
 #include "app/texts/choice_texts.h"
 #include "app/texts/page_texts.h"
 #include "gui/colour_chooser.h"
 #include "gui/file_chooser.h"
 #include "gui/gui_texts.h"
+#include "gui/page_captions.h"
 #include "gui/picture_preview.h"
 #include "gui/wrapped_label.h"
 #include "platform/trace.h"
@@ -163,24 +165,14 @@ void m_dlg1::OnInitDialog() {
     m_ui->pictureKindCombo->addItem(qs(page_text(PageText::PowerOnPicture)));
     m_ui->pictureKindCombo->addItem(qs(page_text(PageText::PlayLoopPicture)));
     m_ui->pictureKindCombo->setCurrentIndex(m_model.PictureKindIndex());
-    m_ui->openPictureButton->setText(qs(page_text(PageText::OpenPicture)));
-    m_ui->sendPictureButton->setText(qs(page_text(PageText::SendPicture)));
-    m_ui->syncTimeButton->setText(qs(page_text(PageText::SyncTime)));
-    m_ui->pictureOrTimeButton->setText(qs(page_text(PageText::PictureOrTime)));
-    m_ui->formatButton->setText(qs(page_text(PageText::Format)));
-    m_ui->fitLabel->setText(qs(choice_text(ChoiceText::FitLabel)));
+    gui::set_page_captions(this, picture_page_description());
     m_ui->fitCombo->clear();
     for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
         m_ui->fitCombo->addItem(qs(fit_mode_text(mode)));
     m_ui->fitCombo->setAccessibleName(qs(choice_text(ChoiceText::FitName)));
-    m_ui->backgroundButton->setAccessibleName(qs(choice_text(ChoiceText::BackgroundName)));
-    m_ui->backgroundButton->setToolTip(qs(choice_text(ChoiceText::BackgroundName)));
     m_ui->backgroundButton->setIconSize(QSize(24, 12));
-    m_ui->smoothCheck->setText(qs(choice_text(ChoiceText::Smooth)));
-    m_ui->gifFitCheck->setText(qs(choice_text(ChoiceText::GifFit)));
     m_ui->gifLabel->hide();
     m_ui->gifFitCheck->hide();
-    m_ui->deviceLabel->setText(qs(choice_text(ChoiceText::DeviceScreen)));
     m_ui->deviceScreen->setAccessibleName(qs(choice_text(ChoiceText::DeviceScreenName)));
     ShowChoices(m_model.Choices());
 }

@@ -1,7 +1,9 @@
 #include "gui/test_page.h"
 
+#include "app/page_controls.h"
 #include "app/picture_page_model.h"
 #include "app/test_page_requests.h"
+#include "gui/page_captions.h"
 #include "ui_test_page.h"
 
 namespace orvelo {
@@ -9,6 +11,7 @@ namespace orvelo {
 m_dlg2::m_dlg2(PicturePageModel& model, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::m_dlg2>()), m_model(model) {
     m_ui->setupUi(this);
+    gui::set_page_captions(this, test_page_description());
     for (int i = 0; i < 15; ++i) {
         connect(Button(i), &QPushButton::clicked, this,
                 [this, i] { m_model.TestPageRequest(static_cast<size_t>(i)); });
@@ -23,14 +26,8 @@ void m_dlg2::SetFormatEnabled(bool enabled) {
 m_dlg2::~m_dlg2() = default;
 
 QPushButton* m_dlg2::Button(int index) const {
-    QPushButton* const buttons[15] = {
-        m_ui->icon24GButton,        m_ui->iconUsbButton,       m_ui->iconBluetooth1Button,
-        m_ui->iconBluetooth2Button, m_ui->iconNButton,         m_ui->iconCButton,
-        m_ui->iconSButton,          m_ui->iconWButton,         m_ui->iconW2Button,
-        m_ui->iconW3Button,         m_ui->batteryNormalButton, m_ui->batteryChargingButton,
-        m_ui->formatButton,         m_ui->updateTimeButton,    m_ui->hours2412Button,
-    };
-    return index >= 0 && index < 15 ? buttons[index] : nullptr;
+    if (index < 0 || index > IDC_TEST_LAST - IDC_TEST_FIRST) return nullptr;
+    return qobject_cast<QPushButton*>(gui::control_by_id(this, IDC_TEST_FIRST + index));
 }
 
 }  // namespace orvelo

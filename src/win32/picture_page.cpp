@@ -8,6 +8,7 @@
 #include "app/texts/page_texts.h"
 #include "platform/trace.h"
 #include "win32/dpi.h"
+#include "win32/page_captions.h"
 #include "win32/preview.h"
 #include "win32/resource.h"
 #include "win32/theme.h"
@@ -157,23 +158,15 @@ void m_dlg1::OnInitDialog() {
         SendMessageW(combo, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(widen(page_text(id)).c_str()));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(m_model.PictureKindIndex()), 0);
-    set_item_text(m_hwnd, IDC_OPEN_PICTURE, page_text(PageText::OpenPicture));
-    set_item_text(m_hwnd, IDC_SEND_PICTURE, page_text(PageText::SendPicture));
-    set_item_text(m_hwnd, IDC_SYNC_TIME, page_text(PageText::SyncTime));
-    set_item_text(m_hwnd, IDC_PICTURE_OR_TIME, page_text(PageText::PictureOrTime));
-    set_item_text(m_hwnd, IDC_FORMAT, page_text(PageText::Format));
-    set_item_text(m_hwnd, IDC_FIT_LABEL, choice_text(ChoiceText::FitLabel));
+    set_page_captions(m_hwnd, picture_page_description());
     HWND fit = GetDlgItem(m_hwnd, IDC_FIT_MODE);
     SendMessageW(fit, CB_RESETCONTENT, 0, 0);
     for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
         SendMessageW(fit, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(widen(fit_mode_text(mode)).c_str()));
-    set_item_text(m_hwnd, IDC_BACKGROUND, choice_text(ChoiceText::BackgroundName));
+    // The colour button shows a swatch: its caption is its name, which a tip shows too.
     add_tip(m_hwnd, GetDlgItem(m_hwnd, IDC_BACKGROUND),
             widen(choice_text(ChoiceText::BackgroundName)));
-    set_item_text(m_hwnd, IDC_SMOOTH, choice_text(ChoiceText::Smooth));
-    set_item_text(m_hwnd, IDC_GIF_FIT, choice_text(ChoiceText::GifFit));
-    set_item_text(m_hwnd, IDC_DEVICE_LABEL, choice_text(ChoiceText::DeviceScreen));
     use_tab_background(m_hwnd);
     // After the choices in the tab order, as in the Qt window.
     m_previewControl.Create(m_hwnd, IDC_PREVIEW, widen(page_text(PageText::PreviewName)),
@@ -442,12 +435,10 @@ void m_dlg1::OnCommand(int id, int code) {
             OnChoice(id, code);
             break;
         case IDC_PICTURE_KIND:
-            // A text typed into the box's edit field leaves no item chosen.
-            if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE) {
-                const auto index = static_cast<int>(
-                    SendDlgItemMessageW(m_hwnd, IDC_PICTURE_KIND, CB_GETCURSEL, 0, 0));
-                m_model.ChoosePictureKind(code == CBN_EDITCHANGE ? -1 : index);
-            }
+            // A drop-down list: its choice is always one of its items.
+            if (code == CBN_SELCHANGE)
+                m_model.ChoosePictureKind(static_cast<int>(
+                    SendDlgItemMessageW(m_hwnd, IDC_PICTURE_KIND, CB_GETCURSEL, 0, 0)));
             break;
         default:
             // "Button6" has no action: it keeps its place and its caption only.

@@ -1,6 +1,7 @@
 #include "win32/test_page.h"
 
 #include "app/test_page_requests.h"
+#include "win32/page_captions.h"
 #include "win32/resource.h"
 #include "win32/theme.h"
 
@@ -19,6 +20,7 @@ bool m_dlg2::Create(HWND parent) {
 INT_PTR CALLBACK m_dlg2::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
+        set_page_captions(hwnd, test_page_description());
         use_tab_background(hwnd);
         return FALSE;
     }

@@ -29,7 +29,11 @@ constexpr auto kFitWords = text_table<FitWord>({
 }  // namespace
 
 std::string choice_text(ChoiceText id) {
-    return std::string(kTexts(id, current_language()));
+    return choice_text(id, current_language());
+}
+
+std::string choice_text(ChoiceText id, Language language) {
+    return std::string(kTexts(id, language));
 }
 
 std::string fit_mode_text(FitMode mode) {

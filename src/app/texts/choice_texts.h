@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/texts/text_table.h"
 #include "picture/picture_fit.h"
 
 namespace orvelo {
@@ -23,6 +24,8 @@ enum class ChoiceText {
 };
 
 std::string choice_text(ChoiceText id);
+// The same in a given language: for what must hold in both (the pages' captions).
+std::string choice_text(ChoiceText id, Language language);
 // The fit choice's items, in the order of FitMode.
 std::string fit_mode_text(FitMode mode);
 

@@ -45,7 +45,11 @@ constexpr auto kTexts = text_table<PageText>({
 }  // namespace
 
 std::string page_text(PageText id) {
-    return std::string(kTexts(id, current_language()));
+    return page_text(id, current_language());
+}
+
+std::string page_text(PageText id, Language language) {
+    return std::string(kTexts(id, language));
 }
 
 std::string page_text(PageText id, const std::string& words) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/texts/text_table.h"
+
 namespace orvelo {
 
 enum class PageText {
@@ -41,6 +43,8 @@ enum class PageText {
 };
 
 std::string page_text(PageText id);
+// The same in a given language: for what must hold in both (the pages' captions).
+std::string page_text(PageText id, Language language);
 // A text that takes words (PictureRefused): `words` where the text says {0}.
 std::string page_text(PageText id, const std::string& words);
 
