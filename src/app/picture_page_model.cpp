@@ -176,8 +176,10 @@ PictureChoices PicturePageModel::Choices() const {
     choices.smooth = m_options.smooth;
     choices.gifFit = m_options.gifFit;
     choices.background = m_options.background;
+    // What the device shows with the choice as it stands: the GIF fitted, or its corner.
     if (larger_than_screen(m_opened))
-        choices.gifLine = gif_corner_words(m_opened.width, m_opened.height, current_language());
+        choices.gifLine = (m_options.gifFit ? gif_fitted_words : gif_corner_words)(
+            m_opened.width, m_opened.height, current_language());
     const bool placed =
         m_opened.kind == PictureKind::kJpeg || (larger_than_screen(m_opened) && m_options.gifFit);
     choices.cropDrag = !m_path.empty() && placed && m_options.fit == FitMode::Crop && !m_busy;

@@ -164,6 +164,32 @@ TEST_F(Choices, GifLineOnlyForAGifLargerThanTheScreen) {
     model->StopAnimation();
 }
 
+// Once "fit to screen" is ticked the line says what the device shows then: the GIF fitted to
+// the screen, not its corner; unticked, the corner again.
+TEST_F(Choices, GifLineSaysWhatTheDeviceShowsAfterTheChoice) {
+    const struct {
+        uint32_t chinese;
+        const char* corner;
+        const char* fitted;
+    } cases[] = {
+        {0, "this GIF is 1165 × 859: the device shows its top-left 160 × 128",
+         "this GIF is 1165 × 859: the device shows it fitted to its 160 × 128 screen"},
+        {1, "此 GIF 为 1165 × 859：设备只显示其左上角的 160 × 128",
+         "此 GIF 为 1165 × 859：设备显示缩放到其 160 × 128 屏幕的画面"},
+    };
+    for (const auto& c : cases) {
+        g_isChinese = c.chinese;
+        ASSERT_TRUE(model->OpenPicture(testdata_path(kLargeGif)));
+        EXPECT_EQ(view->choices.back().gifLine, c.corner);
+        model->ChooseGifFit(true);
+        EXPECT_TRUE(view->choices.back().gifFit);
+        EXPECT_EQ(view->choices.back().gifLine, c.fitted);
+        model->ChooseGifFit(false);
+        EXPECT_EQ(view->choices.back().gifLine, c.corner);
+    }
+    model->StopAnimation();
+}
+
 // "fit to screen" rewrites a large GIF; a GIF that fits is sent as it is whatever the choice.
 TEST_F(Choices, FitToScreenChangesALargeGifOnly) {
     ASSERT_TRUE(model->OpenPicture(testdata_path(kSmallGif)));

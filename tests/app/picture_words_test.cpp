@@ -140,6 +140,12 @@ TEST(GifCornerWords, SaysWhatTheDeviceShowsInBothLanguages) {
                            gif_corner_words(472, 298, Language::kEnglish),
                            gif_corner_words(472, 298, Language::kChinese),
                            {"472 × 298", "160 × 128"}});
+    EXPECT_EQ(gif_fitted_words(1165, 859, Language::kEnglish),
+              "this GIF is 1165 × 859: the device shows it fitted to its 160 × 128 screen");
+    expect_both_languages({"fitted",
+                           gif_fitted_words(472, 298, Language::kEnglish),
+                           gif_fitted_words(472, 298, Language::kChinese),
+                           {"472 × 298", "160 × 128"}});
 }
 
 TEST(PictureRefusalWords, EveryDecoderResultAndRefusalHasChineseWords) {

@@ -126,6 +126,8 @@ TEST_F(ChoicesWindowTest, GifLineShowsForAGifLargerThanTheScreenOnly) {
     Page().GifFitCheck()->click();
     EXPECT_TRUE(m_dlg->model().Options().gifFit);
     EXPECT_TRUE(JpgBin() == Expected(kLargeGif).second);
+    EXPECT_EQ(Page().GifLabel()->text().toStdString(),
+              "this GIF is 1165 × 859: the device shows it fitted to its 160 × 128 screen");
     Open(kSmallGif);
     EXPECT_FALSE(Page().GifLabel()->isVisible());
     EXPECT_FALSE(Page().GifFitCheck()->isVisible());

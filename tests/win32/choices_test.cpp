@@ -131,6 +131,8 @@ TEST_F(WindowTest, GifLineShowsForAGifLargerThanTheScreenOnly) {
               "this GIF is 1165 × 859: the device shows its top-left 160 × 128");
     click(Page(), IDC_GIF_FIT);
     EXPECT_TRUE(m_dlg->model().Options().gifFit);
+    EXPECT_EQ(text_of(GetDlgItem(Page(), IDC_GIF_LINE)),
+              "this GIF is 1165 × 859: the device shows it fitted to its 160 × 128 screen");
     ASSERT_TRUE(m_dlg->model().OpenPicture(test::testdata_path(kSmallGif)));
     EXPECT_FALSE(visible(Page(), IDC_GIF_LINE));
     EXPECT_FALSE(visible(Page(), IDC_GIF_FIT));

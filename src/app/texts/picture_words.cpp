@@ -162,17 +162,24 @@ std::string content_words(const PictureRefusal& why, Language language) {
     }
 }
 
-enum class GifText { kCorner, kCount };
+enum class GifText { kCorner, kFitted, kCount };
 
 constexpr auto kGifTexts = text_table<GifText>({
     {"this GIF is {0} × {1}: the device shows its top-left 160 × 128",
      "此 GIF 为 {0} × {1}：设备只显示其左上角的 160 × 128"},
+    {"this GIF is {0} × {1}: the device shows it fitted to its 160 × 128 screen",
+     "此 GIF 为 {0} × {1}：设备显示缩放到其 160 × 128 屏幕的画面"},
 });
 
 }  // namespace
 
 std::string gif_corner_words(uint32_t width, uint32_t height, Language language) {
     return fill_in(kGifTexts(GifText::kCorner, language),
+                   {std::to_string(width), std::to_string(height)});
+}
+
+std::string gif_fitted_words(uint32_t width, uint32_t height, Language language) {
+    return fill_in(kGifTexts(GifText::kFitted, language),
                    {std::to_string(width), std::to_string(height)});
 }
 

@@ -24,6 +24,9 @@ std::string_view jpeg_result_words(JpegResult code, JpegRefusal refusal, Languag
 // What the device does with a GIF larger than its screen, for the window's GIF line and for
 // orvelo-cli inspect: "this GIF is 1165 × 859: the device shows its top-left 160 × 128".
 std::string gif_corner_words(uint32_t width, uint32_t height, Language language);
+// The same GIF rewritten to fit the screen ("fit to screen"): "this GIF is 1165 × 859: the
+// device shows it fitted to its 160 × 128 screen".
+std::string gif_fitted_words(uint32_t width, uint32_t height, Language language);
 
 // Why a conversion was refused, in English: what orvelo-cli prints.
 std::string conversion_reason(const ConversionResult& result);
