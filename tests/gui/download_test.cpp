@@ -1,6 +1,7 @@
 // The window through whole downloads over the simulated device: status panes, progress bar,
 // failure on unplugging, and shutdown while a download runs or a modal dialog is open.
 #include <QAction>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -99,6 +100,31 @@ TEST_F(DownloadTest, WholePictureDownloadShowsProgressAndSuccess) {
     EXPECT_EQ(m_device->State().pictures.at(2), picture);
     EXPECT_TRUE(m_dlg->PaneText(1).isEmpty());
     EXPECT_EQ(m_dlg->PaneText(0), QString::fromStdString(text(Text::DeviceConnected)));
+}
+
+// The focus on a control that a download turns off moves on to one that is on, so that Tab and
+// Esc still work while and after it runs (Qt moves it itself; this holds it to that).
+TEST_F(DownloadTest, FocusOnAControlADownloadTurnsOffMovesOnAndStays) {
+    OpenWindow();
+    ASSERT_TRUE(WaitConnected());
+    m_dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+    auto keyboard_alive = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && focus->isEnabled() && m_dlg->isAncestorOf(focus);
+    };
+    for (QWidget* control : {static_cast<QWidget*>(m_dlg->picturePage()->SendButton()),
+                             static_cast<QWidget*>(m_dlg->picturePage()->FitCombo())}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        WriteFile("jpg.bin", 20000);
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        m_dlg->picturePage()->SendButton()->click();
+        ASSERT_FALSE(control->isEnabled());
+        EXPECT_TRUE(keyboard_alive());
+        ASSERT_TRUE(WaitForPane(2, text(Text::PictureOk), 30000));
+        EXPECT_TRUE(keyboard_alive());
+    }
 }
 
 TEST_F(DownloadTest, FirmwareDownloadEndsWithTheRestartText) {
