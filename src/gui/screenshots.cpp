@@ -70,7 +70,7 @@ void in_scratch_folder(const std::function<void(const QTemporaryDir&)>& fn) {
 
 // The picture choices: `picture` cropped and smoothed on the page of a window with a simulated
 // device, whose screen beside it shows the same picture (as after a download); then `gif`, a
-// GIF larger than the screen, with its line.
+// GIF larger than the screen, with its line, as it is and fitted to the screen.
 bool save_choices(orvelo::GuiOptions options, const QString& folder, const QString& lang,
                   const char* picture, const char* gif) {
     using namespace orvelo;
@@ -99,6 +99,11 @@ bool save_choices(orvelo::GuiOptions options, const QString& folder, const QStri
             QThread::msleep(150);
             QApplication::processEvents();
             ok &= save(dlg, folder, "picture-gif-line-" + lang);
+            // Fitted to the screen: the line says so.
+            dlg.picturePage()->GifFitCheck()->click();
+            QThread::msleep(150);
+            QApplication::processEvents();
+            ok &= save(dlg, folder, "picture-gif-fitted-" + lang);
         }
         model.StopAnimation();
     });

@@ -335,6 +335,9 @@ TEST_F(WindowTest, Screenshots) {
             test::testdata_path("gif/valid/wuffs_harvesters_1165x859.gif")));
         PumpFor(milliseconds(300));
         save(m_dlg->hwnd(), "orvelo-gif-line");
+        click(Page(), IDC_GIF_FIT);
+        PumpFor(milliseconds(300));
+        save(m_dlg->hwnd(), "orvelo-gif-fitted");
         m_dlg->model().StopAnimation();
     }
 }
