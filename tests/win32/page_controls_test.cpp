@@ -29,6 +29,8 @@ bool is_kind(HWND control, ControlKind kind) {
             return name == L"Static";
         case ControlKind::kComboBox:
             return name == L"ComboBox";
+        case ControlKind::kColourButton:
+            return name == L"Button" && (GetWindowLongPtrW(control, GWL_STYLE) & BS_BITMAP) != 0;
     }
     return false;
 }
