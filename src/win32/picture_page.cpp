@@ -8,6 +8,7 @@
 #include "app/texts/page_texts.h"
 #include "platform/trace.h"
 #include "win32/dpi.h"
+#include "win32/focus.h"
 #include "win32/page_captions.h"
 #include "win32/preview.h"
 #include "win32/resource.h"
@@ -323,7 +324,7 @@ void m_dlg1::ShowChoices(const PictureChoices& choices) {
 }
 
 void m_dlg1::SetChoicesEnabled(bool enabled) {
-    for (int id : kChoiceControls) EnableWindow(GetDlgItem(m_hwnd, id), enabled ? TRUE : FALSE);
+    for (int id : kChoiceControls) enable_item_keeping_focus(m_hwnd, id, enabled);
 }
 
 void m_dlg1::SetDeviceScreen(const PictureCanvas& screen) {
@@ -479,7 +480,8 @@ void m_dlg1::SetNote(const std::string& textUtf8) {
 }
 
 void m_dlg1::SetButtonEnabled(int id, bool enabled) {
-    EnableWindow(GetDlgItem(m_hwnd, id), enabled ? TRUE : FALSE);
+    // The button a download turns off is often the one just pressed: the keyboard moves on.
+    enable_item_keeping_focus(m_hwnd, id, enabled);
 }
 
 void m_dlg1::SetFileChooser(FileChooser* chooser) {

@@ -1,6 +1,7 @@
 #include "win32/test_page.h"
 
 #include "app/test_page_requests.h"
+#include "win32/focus.h"
 #include "win32/page_captions.h"
 #include "win32/resource.h"
 #include "win32/theme.h"
@@ -35,8 +36,7 @@ INT_PTR CALLBACK m_dlg2::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 void m_dlg2::SetFormatEnabled(bool enabled) {
     for (size_t i = 0; i < kTestPageRequests.size(); ++i)
         if (PicturePageModel::IsTestPageFormat(i))
-            EnableWindow(GetDlgItem(m_hwnd, IDC_TEST_FIRST + static_cast<int>(i)),
-                         enabled ? TRUE : FALSE);
+            enable_item_keeping_focus(m_hwnd, IDC_TEST_FIRST + static_cast<int>(i), enabled);
 }
 
 }  // namespace orvelo::win32
