@@ -335,9 +335,11 @@ TEST_F(WindowTest, Screenshots) {
             test::testdata_path("gif/valid/wuffs_harvesters_1165x859.gif")));
         PumpFor(milliseconds(300));
         save(m_dlg->hwnd(), "orvelo-gif-line");
-        click(Page(), IDC_GIF_FIT);
+        // Fitted to the screen (and back, as the next language's window reads the choice).
+        m_dlg->model().ChooseGifFit(true);
         PumpFor(milliseconds(300));
         save(m_dlg->hwnd(), "orvelo-gif-fitted");
+        m_dlg->model().ChooseGifFit(false);
         m_dlg->model().StopAnimation();
     }
 }
