@@ -1,27 +1,14 @@
 #include "gui/port_firmware_dialog.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QShowEvent>
 
-#include "app/firmware_choice.h"
-#include "app/record_codes.h"
-#include "app/texts/page_texts.h"
-#include "app/texts/status_texts.h"
-#include "app/utf16.h"
 #include "gui/elided_label.h"
 #include "gui/file_chooser.h"
 #include "gui/gui_texts.h"
 #include "ui_port_firmware_dialog.h"
 
 namespace orvelo {
-
-namespace {
-
-std::vector<uint8_t> path_as_utf16(const QString& path) {
-    return utf8_to_utf16le(QFile::encodeName(path).toStdString());
-}
-
-}  // namespace
 
 CommPort_dlg::CommPort_dlg(QWidget* parent)
     : QDialog(parent),
@@ -42,12 +29,19 @@ CommPort_dlg::CommPort_dlg(QWidget* parent)
 
 CommPort_dlg::~CommPort_dlg() = default;
 
+void CommPort_dlg::SetPortNames(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < m_comNames.size(); ++i)
+        m_comNames[i] = i < names.size() ? qs(names[i]) : QString();
+}
+
 void CommPort_dlg::SetFileChooser(gui::FileChooser* chooser) {
     m_fileChooser = chooser != nullptr ? chooser : &gui::system_file_chooser();
 }
 
 void CommPort_dlg::SetSendEnabled(bool enabled) {
-    m_ui->sendFirmwareButton->setEnabled(enabled);
+    m_model.SetSendEnabled(enabled);
+    // Qt hands the focus on by itself when the focused button goes off.
+    Draw();
 }
 
 void CommPort_dlg::showEvent(QShowEvent* event) {
@@ -56,59 +50,58 @@ void CommPort_dlg::showEvent(QShowEvent* event) {
 }
 
 void CommPort_dlg::OnInitDialog() {
-    m_ui->portCombo->clear();
+    std::vector<std::string> names;
     for (const QString& name : m_comNames) {
         if (name.isEmpty()) break;
-        m_ui->portCombo->addItem(name);
+        names.push_back(name.toStdString());
     }
+    m_model.SetPortNames(std::move(names));
+    m_model.SetMainWindow(m_hMainWnd);
+    m_model.Open();
+    m_ui->portCombo->clear();
+    for (const std::string& name : m_model.PortNames()) m_ui->portCombo->addItem(qs(name));
     m_ui->portCombo->setCurrentIndex(m_ui->portCombo->count() > 0 ? 0 : -1);
-    // The port half is shown but not offered: this dialog serves the firmware update.
-    m_ui->portCombo->setEnabled(false);
-    m_ui->openPortButton->setEnabled(false);
-    m_ui->closePortButton->setEnabled(false);
-    setWindowTitle(qs(text(Text::MenuUpdate)));
-    m_ui->portGroup->setTitle(qs(page_text(PageText::PortGroup)));
-    m_ui->openFirmwareButton->setText(qs(page_text(PageText::OpenFirmware)));
-    m_ui->sendFirmwareButton->setText(qs(page_text(PageText::SendFirmware)));
-    ShowChosenFile();
+    const FirmwareDialogTexts texts = m_model.Texts();
+    setWindowTitle(qs(texts.title));
+    m_ui->portGroup->setTitle(qs(texts.portGroup));
+    m_ui->openFirmwareButton->setText(qs(texts.openFirmware));
+    m_ui->sendFirmwareButton->setText(qs(texts.sendFirmware));
+    Draw();
 }
 
-void CommPort_dlg::ShowChosenFile(const QString& note) {
-    m_ui->firmwareFileLabel->setText(m_firmwarePath.isEmpty()
-                                         ? qs(page_text(PageText::NoFirmwareChosen))
-                                         : QFileInfo(m_firmwarePath).fileName());
-    m_ui->firmwareFileLabel->setToolTip(m_firmwarePath);
+void CommPort_dlg::Draw() {
+    const std::pair<FirmwareControl, QWidget*> controls[] = {
+        {FirmwareControl::PortList, m_ui->portCombo},
+        {FirmwareControl::OpenPort, m_ui->openPortButton},
+        {FirmwareControl::ClosePort, m_ui->closePortButton},
+        {FirmwareControl::OpenFirmware, m_ui->openFirmwareButton},
+        {FirmwareControl::SendFirmware, m_ui->sendFirmwareButton},
+    };
+    for (const auto& [control, widget] : controls) widget->setEnabled(m_model.IsEnabled(control));
+    m_ui->firmwareFileLabel->setText(qs(m_model.ChosenFileName()));
+    m_ui->firmwareFileLabel->setToolTip(QFile::decodeName(m_model.ChosenPath().c_str()));
+    const QString note = qs(m_model.Note());
     m_ui->firmwareNoteLabel->setText(note);
     m_ui->firmwareNoteLabel->setVisible(!note.isEmpty());
 }
 
 void CommPort_dlg::OnOpenPort() {
-    // An empty box gives -1, that is 255 in the byte: beyond any port, which the hub refuses.
-    const uint8_t index = static_cast<uint8_t>(m_ui->portCombo->currentIndex());
-    notify_main_window(m_hMainWnd, CMY_MESSAGE_0, &index, 1);
+    m_model.OpenPort(m_ui->portCombo->currentIndex());
 }
 
 void CommPort_dlg::OnClosePort() {
-    const uint8_t zero = 0;
-    notify_main_window(m_hMainWnd, CMY_MESSAGE_1, &zero, 1);
+    m_model.ClosePort();
 }
 
 void CommPort_dlg::OnOpenFirmware() {
     const QString path = m_fileChooser->ChooseFileToOpen(this, gui::firmware_file_filters());
-    if (path.isEmpty() || !is_firmware_file_name(QFile::encodeName(path).toStdString())) return;
-    const QString full = QFileInfo(path).absoluteFilePath();
-    if (!firmware_path_fits(QFile::encodeName(full).toStdString())) {
-        ShowChosenFile(qs(page_text(PageText::FirmwarePathTooLong)));
-        return;
-    }
-    m_firmwarePath = full;
-    ShowChosenFile();
+    m_model.Choose(QFile::encodeName(path).toStdString());
+    Draw();
 }
 
 void CommPort_dlg::OnSendFirmware() {
-    if (m_firmwarePath.isEmpty()) return;
-    const std::vector<uint8_t> buff = path_as_utf16(m_firmwarePath);
-    notify_main_window(m_hMainWnd, CMY_MESSAGE_2, buff.data(), static_cast<uint16_t>(buff.size()));
+    m_model.Send();
+    Draw();
 }
 
 }  // namespace orvelo

@@ -26,6 +26,7 @@
 #include "gui/about_dlg.h"
 #include "gui/corvelo_dlg.h"
 #include "gui/gui_texts.h"
+#include "gui/port_firmware_dialog.h"
 #include "gui/qt_translations.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "platform/process_flags.h"
@@ -201,11 +202,16 @@ int main(int argc, char** argv) {
         dlg.firmwareDlg()->m_comNames[0] = QStringLiteral("ttyUSB0 (CP2102 USB to UART)");
         dlg.firmwareDlg()->m_comNames[1] = QStringLiteral("ttyACM0");
         dlg.firmwareDlg()->m_comNames[2].clear();
-        dlg.firmwareDlg()->m_firmwarePath = QStringLiteral("/home/user/Downloads/firmware/") +
-                                            QString(180, QLatin1Char('x')) +
-                                            QStringLiteral("-release-candidate-2.img");
+        dlg.firmwareDlg()->model().Choose("/home/user/Downloads/firmware/" + std::string(180, 'x') +
+                                          "-release-candidate-2.img");
         ok &= save(*dlg.firmwareDlg(), folder, "firmware-dialog-" + lang);
         dlg.firmwareDlg()->hide();
+        // "send" pressed before a choice: the note line says so.
+        CommPort_dlg unchosen(&dlg);
+        unchosen.show();
+        unchosen.findChild<QPushButton*>("sendFirmwareButton")->click();
+        ok &= save_shown(unchosen, folder, "firmware-dialog-note-" + lang);
+        unchosen.hide();
         CAboutDlg about(&dlg);
         ok &= save(about, folder, "about-" + lang);
         about.hide();

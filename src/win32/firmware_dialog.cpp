@@ -1,10 +1,7 @@
 #include "win32/firmware_dialog.h"
 
-#include "app/firmware_choice.h"
-#include "app/record_codes.h"
-#include "app/texts/page_texts.h"
-#include "app/texts/status_texts.h"
-#include "app/utf16.h"
+#include <utility>
+
 #include "win32/focus.h"
 #include "win32/resource.h"
 
@@ -18,14 +15,17 @@ INT_PTR CommPort_dlg::DoModal(HWND owner) {
 }
 
 void CommPort_dlg::SetSendEnabled(bool enabled) {
-    m_sendEnabled = enabled;
-    if (m_hwnd != nullptr)
-        // Often just pressed: the focus it has from the click moves on before it goes off.
-        enable_item_keeping_focus(m_hwnd, IDC_SEND_FIRMWARE, enabled);
+    m_model.SetSendEnabled(enabled);
+    Draw();
 }
 
 void CommPort_dlg::SetFileChooser(FileChooser* chooser) {
     m_fileChooser = chooser != nullptr ? chooser : &system_file_chooser();
+}
+
+void CommPort_dlg::SetPortNames(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < m_comNames.size(); ++i)
+        m_comNames[i] = i < names.size() ? names[i] : std::string();
 }
 
 INT_PTR CALLBACK CommPort_dlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -54,31 +54,34 @@ INT_PTR CALLBACK CommPort_dlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam
 }
 
 void CommPort_dlg::OnInitDialog() {
-    HWND box = GetDlgItem(m_hwnd, IDC_PORT_LIST);
+    std::vector<std::string> names;
     for (const std::string& name : m_comNames) {
         if (name.empty()) break;
-        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
+        names.push_back(name);
     }
+    m_model.SetPortNames(std::move(names));
+    m_model.SetMainWindow(m_hMainWnd);
+    m_model.Open();
+    HWND box = GetDlgItem(m_hwnd, IDC_PORT_LIST);
+    for (const std::string& name : m_model.PortNames())
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
     SendMessageW(box, CB_SETCURSEL, 0, 0);
-    // The port half is shown but not offered: this dialog serves the firmware update.
-    EnableWindow(box, FALSE);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_OPEN_PORT), FALSE);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_CLOSE_PORT), FALSE);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_SEND_FIRMWARE), m_sendEnabled ? TRUE : FALSE);
-    set_window_text(m_hwnd, text(Text::MenuUpdate));
-    set_item_text(m_hwnd, IDC_PORT_GROUP, page_text(PageText::PortGroup));
-    set_item_text(m_hwnd, IDC_OPEN_FIRMWARE, page_text(PageText::OpenFirmware));
-    set_item_text(m_hwnd, IDC_SEND_FIRMWARE, page_text(PageText::SendFirmware));
-    ShowChosenFile();
+    const FirmwareDialogTexts texts = m_model.Texts();
+    set_window_text(m_hwnd, texts.title);
+    set_item_text(m_hwnd, IDC_PORT_GROUP, texts.portGroup);
+    set_item_text(m_hwnd, IDC_OPEN_FIRMWARE, texts.openFirmware);
+    set_item_text(m_hwnd, IDC_SEND_FIRMWARE, texts.sendFirmware);
+    Draw();
 }
 
 void CommPort_dlg::OnCommand(int id) {
     switch (id) {
         case IDC_OPEN_PORT:
-            OnOpenPort();
+            m_model.OpenPort(
+                static_cast<int>(SendDlgItemMessageW(m_hwnd, IDC_PORT_LIST, CB_GETCURSEL, 0, 0)));
             break;
         case IDC_CLOSE_PORT:
-            OnClosePort();
+            m_model.ClosePort();
             break;
         case IDC_OPEN_FIRMWARE:
             OnOpenFirmware();
@@ -95,41 +98,32 @@ void CommPort_dlg::OnCommand(int id) {
     }
 }
 
-void CommPort_dlg::OnOpenPort() {
-    // An empty box gives -1, that is 255 in the byte: beyond any port, which the hub refuses.
-    const auto index =
-        static_cast<uint8_t>(SendDlgItemMessageW(m_hwnd, IDC_PORT_LIST, CB_GETCURSEL, 0, 0));
-    notify_main_window(m_hMainWnd, CMY_MESSAGE_0, &index, 1);
-}
-
-void CommPort_dlg::OnClosePort() {
-    const uint8_t zero = 0;
-    notify_main_window(m_hMainWnd, CMY_MESSAGE_1, &zero, 1);
-}
-
 void CommPort_dlg::OnOpenFirmware() {
-    const std::string path = m_fileChooser->ChooseFileToOpen(m_hwnd, FileKind::Firmware);
-    if (path.empty() || !is_firmware_file_name(path)) return;
-    if (!firmware_path_fits(path)) {
-        ShowChosenFile(page_text(PageText::FirmwarePathTooLong));
-        return;
-    }
-    m_firmwarePath = path;
-    ShowChosenFile();
+    m_model.Choose(m_fileChooser->ChooseFileToOpen(m_hwnd, FileKind::Firmware));
+    Draw();
 }
 
 void CommPort_dlg::OnSendFirmware() {
-    if (m_firmwarePath.empty()) return;
-    const std::vector<uint8_t> buff = utf8_to_utf16le(m_firmwarePath);
-    notify_main_window(m_hMainWnd, CMY_MESSAGE_2, buff.data(), static_cast<uint16_t>(buff.size()));
+    m_model.Send();
+    Draw();
 }
 
-void CommPort_dlg::ShowChosenFile(const std::string& note) {
+void CommPort_dlg::Draw() {
     if (m_hwnd == nullptr) return;
+    const std::pair<FirmwareControl, int> controls[] = {
+        {FirmwareControl::PortList, IDC_PORT_LIST},
+        {FirmwareControl::OpenPort, IDC_OPEN_PORT},
+        {FirmwareControl::ClosePort, IDC_CLOSE_PORT},
+        {FirmwareControl::OpenFirmware, IDC_OPEN_FIRMWARE},
+        {FirmwareControl::SendFirmware, IDC_SEND_FIRMWARE},
+    };
+    // "send" goes off as it is pressed (a transfer starts): the focus it has from the click
+    // moves on first, or the keyboard would reach nothing until the next click.
+    for (const auto& [control, id] : controls)
+        enable_item_keeping_focus(m_hwnd, id, m_model.IsEnabled(control));
     // The whole path, shortened in the middle by the control when it is too long to show.
-    set_item_text(m_hwnd, IDC_FIRMWARE_FILE,
-                  m_firmwarePath.empty() ? page_text(PageText::NoFirmwareChosen) : m_firmwarePath);
-    set_item_text(m_hwnd, IDC_FIRMWARE_NOTE, note);
+    set_item_text(m_hwnd, IDC_FIRMWARE_FILE, m_model.ChosenFileLine());
+    set_item_text(m_hwnd, IDC_FIRMWARE_NOTE, m_model.Note());
 }
 
 }  // namespace orvelo::win32

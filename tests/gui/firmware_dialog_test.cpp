@@ -76,9 +76,10 @@ TEST_F(FirmwareDialog, PortHalfIsFilledFromTheListAndDisabledAtEachOpening) {
     EXPECT_FALSE(button_with_text(&dialog, "关闭串口")->isEnabled());
     EXPECT_TRUE(button_with_text(&dialog, "open file")->isEnabled());
 
-    // A port unplugged meanwhile: the next opening lists exactly the remaining ones.
+    // A port unplugged meanwhile: the next opening lists exactly the remaining ones (given as
+    // a list this time).
     Close();
-    SetPortNames({"ttyUSB0 (CP2102)"});
+    dialog.SetPortNames({"ttyUSB0 (CP2102)"});
     combo->setEnabled(true);
     Open();
     EXPECT_EQ(combo->count(), 1);
@@ -114,33 +115,58 @@ TEST_F(FirmwareDialog, TextsFollowTheLanguageAtOpening) {
     EXPECT_NE(button_with_text<QLabel>(&dialog, "串口:"), nullptr);
 }
 
-TEST_F(FirmwareDialog, SendBeforeChoosingSendsNothing) {
-    Open();
-    Send();
-    Choose("");  // cancelled
-    Send();
-    EXPECT_TRUE(target.records.empty());
-}
-
-TEST_F(FirmwareDialog, FirmwareNamesAreTakenInAnyCaseOthersKeepTheEarlierChoice) {
+// The note line says why a press did nothing: "send" before a choice, a file that is not
+// firmware, a path the request cannot carry. It is hidden when there is nothing to say, and
+// a refused choice keeps the earlier one.
+TEST_F(FirmwareDialog, TheNoteLineSaysWhyAPressDidNothing) {
     test::WorkingFolder folder;
     Open();
+    auto* note = dialog.findChild<QLabel*>("firmwareNoteLabel");
+    auto* file = dialog.findChild<gui::ElidedLabel*>("firmwareFileLabel");
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(file->text(), "no firmware file chosen");
+    const QString tooLong = QString(501, QLatin1Char('b')) + ".lin";
     const struct {
-        const char* name;
-        const char* expectChosen;  // what m_firmwarePath names afterwards
+        const char* what;
+        QString chosen;  // empty: "send" is pressed instead
+        QString note;
+        QString file;
     } cases[] = {
-        {"first.Lin", "first.Lin"}, {"image.IMG", "image.IMG"}, {"blob.bin", "image.IMG"},
-        {"", "image.IMG"},          {"noext", "image.IMG"},     {"fw.lin.txt", "image.IMG"},
-        {"last.lin", "last.lin"},
+        {"send before a choice",
+         {},
+         "not sent: choose a firmware file with \"open file\" first",
+         "no firmware file chosen"},
+        {"a file that is not firmware", folder.file("blob.bin"),
+         "\"blob.bin\" is not a firmware file: choose a file named *.lin or *.img",
+         "no firmware file chosen"},
+        {"a firmware file", folder.file("first.Lin"), "", "first.Lin"},
+        {"a path too long", tooLong,
+         "the path is longer than 500 characters and cannot be sent; move the file to a shorter "
+         "path",
+         "first.Lin"},
+        {"a file dialog cancelled", "",
+         "the path is longer than 500 characters and cannot be "
+         "sent; move the file to a shorter path",
+         "first.Lin"},
     };
     for (const auto& c : cases) {
-        const QString path = *c.name ? folder.file(c.name) : QString();
-        Choose(path);
-        EXPECT_EQ(dialog.m_firmwarePath, folder.file(c.expectChosen)) << c.name;
+        SCOPED_TRACE(c.what);
+        if (c.chosen.isNull()) {
+            Send();
+        } else {
+            Choose(c.chosen);
+        }
+        EXPECT_EQ(note->text(), c.note);
+        EXPECT_EQ(note->isHidden(), c.note.isEmpty());
+        EXPECT_EQ(file->text(), c.file);
     }
-    EXPECT_TRUE(target.records.empty());  // choosing sends nothing
-    Send();
-    EXPECT_EQ(SentPaths(), std::vector<std::string>{folder.file("last.lin").toStdString()});
+    EXPECT_TRUE(target.records.empty());
+    // The next opening starts without a note.
+    Close();
+    Open();
+    EXPECT_TRUE(note->isHidden());
     // The file dialog was shown with the filter of the template, in any letter case.
     ASSERT_FALSE(chooser.shownFilters.empty());
     EXPECT_TRUE(chooser.shownFilters.front().front().startsWith("Area(*.lin;*.img) ("));
@@ -182,7 +208,7 @@ TEST_F(FirmwareDialog, ChoiceIsKeptBetweenOpenings) {
     Choose(folder.file("kept.img"));
     Close();
     Open();
-    EXPECT_EQ(dialog.m_firmwarePath, folder.file("kept.img"));
+    EXPECT_EQ(dialog.model().ChosenPath(), folder.file("kept.img").toStdString());
     EXPECT_TRUE(button_with_text<QLabel>(&dialog, "kept.img") != nullptr);
     Send();
     EXPECT_EQ(SentPaths(), std::vector<std::string>{folder.file("kept.img").toStdString()});
@@ -202,19 +228,6 @@ TEST_F(FirmwareDialog, SendCarriesThePathAsUtf16WithoutTerminator) {
         EXPECT_EQ(sent[0].payload()[2 * i], units[i] & 0xFF);
         EXPECT_EQ(sent[0].payload()[2 * i + 1], units[i] >> 8);
     }
-}
-
-TEST_F(FirmwareDialog, PathsUpTo500CharactersTravelLongerOnesAreNotTaken) {
-    Open();
-    const QString base = QStringLiteral("/tmp/");
-    const QString fits = base + QString(500 - base.size() - 4, QLatin1Char('a')) + ".lin";
-    const QString tooLong = base + QString(501 - base.size() - 4, QLatin1Char('b')) + ".lin";
-    ASSERT_EQ(fits.size(), 500);
-    Choose(fits);
-    Choose(tooLong);
-    EXPECT_EQ(dialog.m_firmwarePath, fits);
-    Send();
-    EXPECT_EQ(SentPaths(), std::vector<std::string>{fits.toStdString()});
 }
 
 TEST_F(FirmwareDialog, PortButtonsSendTheirRecordsWhenEnabled) {

@@ -161,6 +161,37 @@ TEST_F(FileLayer, SameFileByAnyOfItsNames) {
     EXPECT_TRUE(names_same_file(Path("new.bin"), path_to_utf8(m_dir / "." / "new.bin")));
 }
 
+// Made absolute as the system reads the name, without looking at the disk: nothing named here
+// exists.
+TEST_F(FileLayer, RelativeNamesAreMadeAbsoluteAgainstTheCurrentFolder) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_dir);
+    auto in_folder = [](const std::string& relative) {
+        return path_to_utf8((fs::current_path() / path_from_utf8(relative)).make_preferred());
+    };
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {"fw.lin", in_folder("fw.lin")},
+        {"./fw.lin", in_folder("fw.lin")},
+        {"sub/./固件.img", in_folder("sub/固件.img")},
+        {Path("已经完整.img"), Path("已经完整.img")},
+        {"", ""},
+#ifdef _WIN32
+        // Windows reads ".." without the disk, and a name that starts with a backslash on the
+        // current folder's drive.
+        {"sub/../fw.lin", in_folder("fw.lin")},
+        {"\\fw.lin", path_to_utf8(fs::current_path().root_path() / "fw.lin")},
+#else
+        // ".." stays: the folder before it may be a link elsewhere.
+        {"sub/../fw.lin", path_to_utf8(fs::current_path() / "sub/../fw.lin")},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(absolute_path(c.given), c.expected) << c.given;
+    fs::current_path(previous);
+}
+
 TEST(LocalTime, TheClockReadsAsAPlausibleDate) {
     std::tm local{};
     ASSERT_TRUE(local_time(std::time(nullptr), local));

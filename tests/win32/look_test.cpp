@@ -294,6 +294,12 @@ TEST_F(WindowTest, Screenshots) {
             NextDialog dialog(m_dlg->hwnd(), [&](HWND dlg) {
                 std::this_thread::sleep_for(milliseconds(400));
                 save(dlg, id == ID_MENU_UPDATE ? "orvelo-firmware" : "orvelo-about");
+                if (id == ID_MENU_UPDATE) {
+                    // "send" before a choice: the note line says so.
+                    click(dlg, IDC_SEND_FIRMWARE);
+                    std::this_thread::sleep_for(milliseconds(300));
+                    save(dlg, "orvelo-firmware-note");
+                }
                 PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
             });
             if (id == ID_MENU_UPDATE) {

@@ -1,4 +1,4 @@
-// The texts of the picture page, the firmware dialog and what the page model says in the status
+// The texts of the picture page and what the page model says in the status
 // bar beside the status texts, in both languages; the current language chooses at the moment a
 // text is set. UTF-8. The captions users of this device know are kept as they stand.
 #pragma once
@@ -10,18 +10,13 @@
 namespace orvelo {
 
 enum class PageText {
-    PowerOnPicture,    // combo item 0
-    PlayLoopPicture,   // combo item 1
-    OpenPicture,       // 1003
-    SendPicture,       // 1004
-    SyncTime,          // 1005
-    PictureOrTime,     // 1007
-    Format,            // 1006
-    PortGroup,         // firmware dialog 1007
-    OpenFirmware,      // firmware dialog 1005
-    SendFirmware,      // firmware dialog 1006
-    NoFirmwareChosen,  // the line that names the chosen firmware file
-    FirmwarePathTooLong,
+    PowerOnPicture,        // combo item 0
+    PlayLoopPicture,       // combo item 1
+    OpenPicture,           // 1003
+    SendPicture,           // 1004
+    SyncTime,              // 1005
+    PictureOrTime,         // 1007
+    Format,                // 1006
     PreviewName,           // the preview's accessible name
     ProgressName,          // what assistive technology calls the progress bar
     PictureRefused,        // pane 2 and the line under the preview: takes the reason in words

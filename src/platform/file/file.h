@@ -69,6 +69,10 @@ std::string path_to_utf8(const std::filesystem::path& path);
 
 // The current folder; "." when it cannot be had.
 std::string current_directory();
+// `path` made absolute against the current folder, as the system reads it (on Windows with a
+// drive's own current folder for "C:name" and the current drive for "\name"), without
+// following links; the name as given when the current folder cannot be had.
+std::string absolute_path(const std::string& path);
 // The full name of an existing file or folder with links resolved; the name as given when it
 // cannot be resolved.
 std::string canonical_name(const std::string& path);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/file/file.h"
 
@@ -90,6 +91,26 @@ std::string path_to_utf8(const std::filesystem::path& path) {
 std::string current_directory() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
+}
+
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf) == nullptr) return path;
+    std::string full(buf);
+    // "." steps are dropped; ".." stays, since the folder before it may be a link.
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view step(path.data() + start, end - start);
+        if (!step.empty() && step != ".") {
+            if (full.back() != '/') full += '/';
+            full += step;
+        }
+        start = end + 1;
+    }
+    return full;
 }
 
 std::string canonical_name(const std::string& path) {

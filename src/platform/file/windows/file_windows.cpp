@@ -114,6 +114,18 @@ std::string current_directory() {
     return win::narrow(buffer);
 }
 
+std::string absolute_path(const std::string& path) {
+    if (path.empty()) return path;
+    const std::wstring wide = win::widen(path);
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring buffer(needed, L'\0');
+    const DWORD n = GetFullPathNameW(wide.c_str(), needed, buffer.data(), nullptr);
+    if (n == 0 || n >= needed) return path;
+    buffer.resize(n);
+    return win::narrow(buffer);
+}
+
 std::string canonical_name(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::canonical(path_from_utf8(path), ec);
