@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/record_codes.h"
+#include "app/status_panes.h"
 #include "link/frame_link.h"
 #include "link/link_timeouts.h"
 #include "link/port_discovery.h"
@@ -24,8 +25,6 @@
 
 namespace orvelo {
 
-constexpr int kStatusPaneLink = 0;
-constexpr int kStatusPaneTransfer = 2;
 constexpr int kSerialBaud = 115200;
 constexpr size_t kMaxPorts = kPortListCapacity;
 // The firmware path travels as UTF-16 in the record's 1000 payload bytes.

@@ -46,8 +46,6 @@ namespace sim {
 class DeviceModel;
 }
 
-constexpr int kStatusPaneWhy = 1;
-constexpr int kStatusTextPanes = 3;  // the fourth pane holds the progress bar
 // Canvas pixels an arrow key moves the crop by.
 constexpr double kCropArrowStep = 8;
 

@@ -1,10 +1,11 @@
 #include "app/window_options.h"
 
+#include "platform/console.h"
+
 namespace orvelo {
 
 OptionTaken take_window_option(const std::vector<std::string>& args, size_t& i,
-                               WindowOptions& options, std::string& error,
-                               const std::string& serialExample) {
+                               WindowOptions& options, std::string& error) {
     const std::string& a = args[i];
     if (a == "--simulate-device") {
         options.simulateDevice = true;
@@ -14,7 +15,7 @@ OptionTaken take_window_option(const std::vector<std::string>& args, size_t& i,
         else
             options.serialPort = a.substr(9);
         if (options.serialPort.empty()) {
-            error = "--serial needs a port, e.g. --serial " + serialExample;
+            error = std::string("--serial needs a port, e.g. --serial ") + example_serial_port();
             return OptionTaken::Error;
         }
     } else if (a == "--test-page") {

@@ -1,5 +1,5 @@
 // The options both windows take, read one way. Each window reads its own extras around them
-// (Qt's single-dash options, Windows' "/?") and says what the serial port is called there.
+// (Qt's single-dash options, Windows' "/?").
 #pragma once
 
 #include <cstddef>
@@ -21,9 +21,8 @@ enum class OptionTaken { No, Yes, Error };
 
 // Looks at args[i]: one of the shared options (i moves past its value) or an argument that is
 // not an option at all (an error: pictures are opened in the window). No for anything else.
-// `serialExample` completes "--serial needs a port, e.g. --serial …".
+// A --serial without a port is told with a port of this system as the example.
 OptionTaken take_window_option(const std::vector<std::string>& args, size_t& i,
-                               WindowOptions& options, std::string& error,
-                               const std::string& serialExample);
+                               WindowOptions& options, std::string& error);
 
 }  // namespace orvelo

@@ -129,7 +129,7 @@ void CorveloDlg::CreateStatusBar() {
     progress->setRange(0, 100);
     progress->setValue(0);
     progress->setAccessibleName(qs(page_text(PageText::ProgressName)));
-    auto* holder = new QHBoxLayout(m_panes[3]);
+    auto* holder = new QHBoxLayout(m_panes[kStatusPaneProgress]);
     holder->setContentsMargins(0, 2, 0, 2);
     holder->addWidget(progress);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/corvelo_hub.h"
+#include "app/main_window_ids.h"
 #include "app/page_view.h"
 #include "app/picture_page_model.h"
 #include "app/window_session.h"
@@ -31,9 +32,6 @@ class CorveloDlg;
 }
 
 namespace orvelo {
-
-constexpr int ID_MENU_UPDATE = 1460;
-constexpr int kStatusPanes = 4;
 
 class CorveloDlg : public QMainWindow, public PageView {
     Q_OBJECT

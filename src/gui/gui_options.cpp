@@ -1,11 +1,14 @@
 #include "gui/gui_options.h"
 
+#include "app/texts/text_fill.h"
+#include "platform/console.h"
+
 namespace orvelo {
 
 bool parse_gui_options(const std::vector<std::string>& args, GuiOptions& options,
                        std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
-        const OptionTaken taken = take_window_option(args, i, options, error, "/dev/ttyUSB0");
+        const OptionTaken taken = take_window_option(args, i, options, error);
         if (taken == OptionTaken::Error) return false;
         if (taken == OptionTaken::Yes) continue;
         const std::string& a = args[i];
@@ -27,17 +30,19 @@ bool parse_gui_options(const std::vector<std::string>& args, GuiOptions& options
 }
 
 std::string gui_usage() {
-    return "usage: orvelo [options]\n"
-           "\n"
-           "The window of orvelo: prepare pictures for the device's 160 x 128 screen, send them,\n"
-           "set its clock and update its firmware. For a terminal, use orvelo-cli.\n"
-           "\n"
-           "  --simulate-device  work with a simulated device instead of the USB one\n"
-           "  --serial DEVICE    open the serial port DEVICE at start (e.g. /dev/ttyUSB0)\n"
-           "  --test-page        show the status icon test page as a second tab\n"
-           "  --chinese          the texts in Chinese\n"
-           "  --version          print the version and exit\n"
-           "  --help             print this help and exit\n";
+    return fill_in(
+        "usage: orvelo [options]\n"
+        "\n"
+        "The window of orvelo: prepare pictures for the device's 160 x 128 screen, send them,\n"
+        "set its clock and update its firmware. For a terminal, use orvelo-cli.\n"
+        "\n"
+        "  --simulate-device  work with a simulated device instead of the USB one\n"
+        "  --serial DEVICE    open the serial port DEVICE at start (e.g. {0})\n"
+        "  --test-page        show the status icon test page as a second tab\n"
+        "  --chinese          the texts in Chinese\n"
+        "  --version          print the version and exit\n"
+        "  --help             print this help and exit\n",
+        {example_serial_port()});
 }
 
 }  // namespace orvelo

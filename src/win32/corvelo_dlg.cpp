@@ -307,7 +307,7 @@ void CorveloDlg::ArrangeChildren() {
     edges[kStatusPanes - 1] = -1;  // the last pane reaches the window's edge
     SendMessageW(m_statusBar, SB_SETPARTS, kStatusPanes, reinterpret_cast<LPARAM>(edges.data()));
     RECT bar{};
-    SendMessageW(m_statusBar, SB_GETRECT, kStatusPanes - 1, reinterpret_cast<LPARAM>(&bar));
+    SendMessageW(m_statusBar, SB_GETRECT, kStatusPaneProgress, reinterpret_cast<LPARAM>(&bar));
     InflateRect(&bar, -2, -2);
     MoveWindow(m_progress, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, TRUE);
 
@@ -378,7 +378,7 @@ bool CorveloDlg::PreTranslateMessage(MSG& msg) {
 }
 
 void CorveloDlg::SetPaneText(int pane, const std::string& textUtf8) {
-    if (pane < 0 || pane >= kStatusPanes - 1 || m_statusBar == nullptr) return;
+    if (pane < 0 || pane >= kStatusTextPanes || m_statusBar == nullptr) return;
     SendMessageW(m_statusBar, SB_SETTEXTW, static_cast<WPARAM>(pane),
                  reinterpret_cast<LPARAM>(widen(textUtf8).c_str()));
 }

@@ -26,7 +26,6 @@
 
 namespace orvelo::win32 {
 
-constexpr int kStatusPanes = 4;
 // Posted to the main window: ask for the close without asking the user (Ctrl+C in a console).
 constexpr UINT WM_APP_TERMINATE = WM_APP + 10;
 

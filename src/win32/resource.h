@@ -23,14 +23,8 @@
 #define IDC_TAB 1000
 #define IDC_PROGRESS 1004
 #define IDC_STATUS_BAR 0xE801
-// The status bar's panes: link, why the last download failed, transfer, progress bar.
-#define ID_INDICATOR_LINK 1200
-#define ID_INDICATOR_WHY 1201
-#define ID_INDICATOR_TRANSFER 1202
-#define ID_INDICATOR_PROGRESS 1203
-// The menu command that opens the firmware dialog; the range up to 1561 is the menu's.
-#define ID_MENU_UPDATE 1460
-#define ID_MENU_LAST 1561
+// The menu command and the status bar's panes, which every front end shares.
+#include "app/main_window_ids.h"
 
 // Firmware dialog 133.
 #define IDC_PORT_LIST 1001
