@@ -2,7 +2,10 @@
 
 #include <cerrno>
 
+#include "app/texts/access_words.h"
+#include "app/texts/current_language.h"
 #include "link/hid_link.h"
+#include "platform/hid/device_access.h"
 #include "platform/hid/hid_backend.h"
 
 namespace orvelo {
@@ -19,6 +22,15 @@ std::optional<HidRefusal> refused_hid_device() {
         }
     }
     return std::nullopt;
+}
+
+std::optional<AccessOffer> device_access_offer(const HidRefusal& refusal) {
+    if (!refusal.permission) return std::nullopt;
+    const std::optional<DeviceAccessFix> fix = device_access_fix();
+    if (!fix) return std::nullopt;
+    const Language language = current_language();
+    return AccessOffer{access_fix_title(language),
+                       access_fix_words(*fix, refusal.path, refusal.message, language)};
 }
 
 }  // namespace orvelo

@@ -63,9 +63,9 @@ public:
     // A question with Yes and No where No is the default (Enter, Esc and the close box answer
     // No). True for Yes.
     virtual bool AskYesNo(const std::string& question) = 0;
-    // The device at `path` is present but refused this user for `reason` (the system's words):
-    // the offer of the udev rule, not blocking.
-    virtual void OfferDeviceAccessFix(const std::string& path, const std::string& reason) = 0;
+    // The device is present but refused this user: what they can do about it (the system's
+    // fix, as `text` under `title`), not blocking.
+    virtual void OfferDeviceAccessFix(const std::string& title, const std::string& text) = 0;
     // Runs `fn` on the UI thread soon, after whatever it is doing now. Callable from any thread
     // (the animation thread asks for its frames this way); never waits for the UI thread.
     virtual void RunLater(std::function<void()> fn) = 0;

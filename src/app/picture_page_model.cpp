@@ -422,9 +422,11 @@ void PicturePageModel::CheckDeviceAccess() {
     const std::optional<HidRefusal> refusal = refused_hid_device();
     if (!refusal) return;
     SetPaneText(kStatusPaneLink, page_text(PageText::DeviceNoPermission));
-    if (!refusal->permission || m_accessFixOffered) return;
+    if (m_accessFixOffered) return;
+    const std::optional<AccessOffer> offer = device_access_offer(*refusal);
+    if (!offer) return;
     m_accessFixOffered = true;
-    m_view.OfferDeviceAccessFix(refusal->path, refusal->message);
+    m_view.OfferDeviceAccessFix(offer->title, offer->text);
 }
 
 }  // namespace orvelo

@@ -50,7 +50,8 @@ void print_hid_devices(HidBackend& backend) {
         print_text(stdout, "  %s\n", access_text(backend, info.path, permissionDenied).c_str());
     }
     if (shown == 0) print_text(stdout, "  none found (is the device plugged in?)\n");
-    if (permissionDenied) print_text(stdout, "  %s\n", udev_fix_line().c_str());
+    const std::string fix = permissionDenied ? device_access_line() : std::string();
+    if (!fix.empty()) print_text(stdout, "  %s\n", fix.c_str());
 }
 
 int print_serial_ports() {

@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/texts/access_words.h"
 #include "app/texts/status_texts.h"
 #include "link/hid_link.h"
 #include "platform/console.h"
 #include "platform/event.h"
 #include "platform/file/file.h"
+#include "platform/hid/device_access.h"
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/udev_rule.h"
 #include "platform/trace.h"
 #include "sim/simulated_device.h"
 
@@ -116,15 +117,9 @@ int LinkSession::OpenHid(bool simulated) {
     return report_error(hid_absence_reason(), kExitNoLink);
 }
 
-std::string udev_fix_line() {
-    const UdevFix fix = udev_fix();
-    if (fix.installedRule.empty())
-        return "fix: install the orvelo package, or as root in orvelo's source folder: " +
-               join_commands(fix, " && ");
-    return "fix: the udev rule " + fix.installedRule +
-           " is installed but not yet applied to the device: plug it in again, or as root: " +
-           join_commands(fix, " && ") +
-           " (the rule lets in the user logged in at this computer's screen, not a remote login)";
+std::string device_access_line() {
+    const std::optional<DeviceAccessFix> fix = device_access_fix();
+    return fix ? access_fix_line(*fix, Language::kEnglish) : std::string();
 }
 
 std::string hid_absence_reason() {
@@ -136,7 +131,8 @@ std::string hid_absence_reason() {
             if (f.path != info.path) continue;
             std::string reason =
                 "the device is at " + f.path + " but cannot be opened: " + f.message;
-            if (f.permissionDenied) reason += "\n  " + udev_fix_line();
+            const std::string fix = f.permissionDenied ? device_access_line() : std::string();
+            if (!fix.empty()) reason += "\n  " + fix;
             return reason;
         }
     }

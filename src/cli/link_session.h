@@ -52,9 +52,9 @@ private:
     int64_t m_startNs = 0;
 };
 
-// How root lets the user at this computer's screen open the device, in one line: install the
-// udev rule, or apply the one installed.
-std::string udev_fix_line();
+// What lets this user open the device, in one line (on Linux: install the udev rule, or apply
+// the one installed); empty where the system has nothing to offer.
+std::string device_access_line();
 
 // Why no HID device could be taken: absent, or present but not openable (and the fix).
 std::string hid_absence_reason();

@@ -270,11 +270,10 @@ bool CorveloDlg::AskYesNo(const std::string& question) {
     return box.exec() == QMessageBox::Yes;
 }
 
-void CorveloDlg::OfferDeviceAccessFix(const std::string& path, const std::string& reason) {
+void CorveloDlg::OfferDeviceAccessFix(const std::string& title, const std::string& textUtf8) {
     if (IsShutDown()) return;
-    const QString body = udev_fix_text(qs(path), qs(reason));
-    auto* box = new QMessageBox(QMessageBox::Information, qs(gui_text(GuiText::UdevFixTitle)), body,
-                                QMessageBox::Ok, this);
+    auto* box =
+        new QMessageBox(QMessageBox::Information, qs(title), qs(textUtf8), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("udevFixBox"));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -75,7 +75,7 @@ public:
     void ShowDeviceScreen(const PictureCanvas& screen) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question) override;
-    void OfferDeviceAccessFix(const std::string& path, const std::string& reason) override;
+    void OfferDeviceAccessFix(const std::string& title, const std::string& text) override;
     void RunLater(std::function<void()> fn) override;
 
     // The menu command range of the design; only ID_MENU_UPDATE acts.

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/hid_access.h"
 #include "app/settings.h"
 #include "app/test_page_requests.h"
 #include "app/texts/page_texts.h"
@@ -216,9 +217,11 @@ int main(int argc, char** argv) {
         ok &= save(about, folder, "about-" + lang);
         about.hide();
         // The offer of the udev rule, as a device without permission brings it up.
-        QMessageBox box(QMessageBox::Information,
-                        QString::fromStdString(gui_text(GuiText::UdevFixTitle)),
-                        udev_fix_text("/dev/hidraw3", "Permission denied"), QMessageBox::Ok, &dlg);
+        const AccessOffer offer =
+            device_access_offer(HidRefusal{"/dev/hidraw3", "Permission denied", true})
+                .value_or(AccessOffer{});
+        QMessageBox box(QMessageBox::Information, qs(offer.title), qs(offer.text), QMessageBox::Ok,
+                        &dlg);
         ok &= save(box, folder, "udev-fix-" + lang);
         box.hide();
         // Qt's own file dialog, in the window's language.

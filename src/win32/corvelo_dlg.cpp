@@ -446,9 +446,11 @@ bool CorveloDlg::AskYesNo(const std::string& question) {
     return answer == IDYES && !IsShutDown();
 }
 
-void CorveloDlg::OfferDeviceAccessFix(const std::string&, const std::string&) {
-    // Windows opens HID devices for every user; a device that refuses is held by another
-    // program, which pane 0 already says. There is no rule to offer.
+void CorveloDlg::OfferDeviceAccessFix(const std::string& title, const std::string& textUtf8) {
+    // Windows itself has no fix to offer (platform/hid/device_access.h); the box is for a
+    // system that has. The window goes on serving its links from the box's message loop.
+    if (IsShutDown()) return;
+    MessageBoxW(m_hwnd, widen(textUtf8).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CorveloDlg::RunLater(std::function<void()> fn) {

@@ -10,9 +10,11 @@
 #include "app/corvelo_hub.h"
 #include "app/picture_page_model.h"
 #include "app/test_page_requests.h"
+#include "app/texts/access_words.h"
 #include "app/texts/page_texts.h"
 #include "app/texts/status_texts.h"
 #include "app/utf16.h"
+#include "platform/hid/device_access.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/process_flags.h"
 #include "platform/ui_loop.h"
@@ -356,7 +358,8 @@ TEST_F(PageModel, FailedDownloadSaysWhyInPaneOne) {
 }
 
 // A device of ours present but refusing this user is named in pane 0 when no link is up, and
-// the fix is offered once; with a link up pane 0 keeps the link's text.
+// the system's fix, where it has one, is offered once; with a link up pane 0 keeps the link's
+// text.
 TEST_F(PageModel, RefusedDeviceIsNamedOnlyWhenNoLinkIsUp) {
     test::RefusingHidBackend backend(true, "Permission denied");
     set_hid_backend(&backend);
@@ -374,9 +377,13 @@ TEST_F(PageModel, RefusedDeviceIsNamedOnlyWhenNoLinkIsUp) {
         view.RunPending();
         EXPECT_EQ(view.panes[kStatusPaneLink], c.named ? "device: no permission" : "link text");
     }
-    ASSERT_EQ(view.accessOffers.size(), 1u);
-    EXPECT_EQ(view.accessOffers[0].first, "/dev/hidraw7");
-    EXPECT_EQ(view.accessOffers[0].second, "Permission denied");
+    const std::optional<DeviceAccessFix> fix = device_access_fix();
+    ASSERT_EQ(view.accessOffers.size(), fix ? 1u : 0u);
+    if (fix) {
+        EXPECT_EQ(view.accessOffers[0].first, access_fix_title(Language::kEnglish));
+        EXPECT_EQ(view.accessOffers[0].second,
+                  access_fix_words(*fix, "/dev/hidraw7", "Permission denied", Language::kEnglish));
+    }
     use_system_hid_backend();
 }
 

@@ -1,6 +1,6 @@
 // The udev advice follows what is on the disk: a rule installed anywhere udev reads only needs
 // applying; without one, the rule has to be put in place first.
-#include "platform/hid/udev_rule.h"
+#include "platform/hid/linux/udev_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(UdevRule, TheAdviceFollowsWhereTheRuleIsInstalled) {
         // A folder of that name is no rule.
         if (c.installedIn.empty()) fs::create_directories(folders[1] + "/70-orvelo.rules");
 
-        const UdevFix fix = udev_fix(folders);
+        const DeviceAccessFix fix = udev_fix(folders);
         if (c.expectedFolder < 0) {
             EXPECT_EQ(fix.installedRule, "") << c.name;
             EXPECT_EQ(join_commands(fix, " && "),

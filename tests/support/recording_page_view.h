@@ -47,8 +47,8 @@ struct RecordingPageView : PageView {
         answers.pop_front();
         return yes;
     }
-    void OfferDeviceAccessFix(const std::string& path, const std::string& reason) override {
-        accessOffers.emplace_back(path, reason);
+    void OfferDeviceAccessFix(const std::string& title, const std::string& text) override {
+        accessOffers.emplace_back(title, text);
     }
     void RunLater(std::function<void()> fn) override {
         std::lock_guard<std::mutex> lock(m_laterLock);

@@ -1,7 +1,8 @@
-#include "platform/hid/udev_rule.h"
-
 #include <filesystem>
 #include <system_error>
+
+#include "platform/hid/device_access.h"
+#include "platform/hid/linux/udev_rule.h"
 
 namespace orvelo {
 
@@ -10,8 +11,8 @@ std::vector<std::string> udev_rule_folders() {
             "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
 }
 
-UdevFix udev_fix(const std::vector<std::string>& folders) {
-    UdevFix fix;
+DeviceAccessFix udev_fix(const std::vector<std::string>& folders) {
+    DeviceAccessFix fix;
     for (const std::string& folder : folders) {
         const std::string rule = folder + "/" + kUdevRuleName;
         std::error_code ec;
@@ -29,13 +30,8 @@ UdevFix udev_fix(const std::vector<std::string>& folders) {
     return fix;
 }
 
-std::string join_commands(const UdevFix& fix, const char* separator) {
-    std::string joined;
-    for (const std::string& command : fix.commands) {
-        if (!joined.empty()) joined += separator;
-        joined += command;
-    }
-    return joined;
+std::optional<DeviceAccessFix> device_access_fix() {
+    return udev_fix(udev_rule_folders());
 }
 
 }  // namespace orvelo
