@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "app/device_command_table.h"
 #include "app/texts/status_texts.h"
 #include "app/utf16.h"
 #include "link/hid_link.h"
@@ -183,7 +184,7 @@ void CorveloHub::CommandSent(uint8_t command, bool sent) {
 
 bool CorveloHub::SyncTime() {
     const bool sent = orvelo::SyncTime(m_frameLink);
-    CommandSent(CMD_SET_TIME, sent);
+    CommandSent(one_shot(DeviceCommand::SyncTime).command, sent);
     return sent;
 }
 
@@ -191,13 +192,49 @@ bool CorveloHub::SetDisplay(uint8_t value) {
     // The toggle flips before it is sent: start from the opposite of the wanted value.
     m_displayToggle = value == 1 ? 0 : 1;
     const bool sent = send_display_toggle(m_frameLink, m_displayToggle);
-    CommandSent(CMD_DISPLAY_TOGGLE, sent);
+    CommandSent(one_shot(DeviceCommand::DisplayToggle).command, sent);
     return sent;
 }
 
-intptr_t CorveloHub::OnNotify(const NotifyRecord& rec) {
-    const size_t size = rec.payload_size();
+void CorveloHub::OnOneShot(const OneShotCommand& command, const NotifyRecord& rec) {
+    if (rec.payload_size() < record_bytes(command.payload)) {
+        m_view.OnRequestDropped(rec.code(), DropReason::BadRecord);
+        return;
+    }
     const uint8_t* payload = rec.payload();
+    bool sent = false;
+    // No default: a command added to the table without its case here does not build.
+    switch (command.id) {
+        case DeviceCommand::Icons: {
+            const auto mask = static_cast<uint16_t>(payload[0] | payload[1] << 8);
+            trace("g2Local_1=%x\r\n", mask);
+            sent = send_icon_mask(m_frameLink, mask);
+            break;
+        }
+        case DeviceCommand::Battery:
+            trace("g2Local_1=%x\r\n", payload[0]);
+            sent = send_battery_state(m_frameLink, payload[0]);
+            break;
+        case DeviceCommand::Format:
+            sent = send_format(m_frameLink);
+            break;
+        case DeviceCommand::SyncTime:
+            SyncTime();
+            return;
+        case DeviceCommand::DisplayToggle:
+            sent = send_display_toggle(m_frameLink, m_displayToggle);
+            break;
+        case DeviceCommand::kCount:
+            return;
+    }
+    CommandSent(command.command, sent);
+}
+
+intptr_t CorveloHub::OnNotify(const NotifyRecord& rec) {
+    if (const OneShotCommand* command = one_shot_for_record(rec.code())) {
+        OnOneShot(*command, rec);
+        return 0;
+    }
     switch (rec.code()) {
         case CMY_MESSAGE_0:
             OnOpenPort(rec);
@@ -216,32 +253,6 @@ intptr_t CorveloHub::OnNotify(const NotifyRecord& rec) {
             break;
         case CMY_MESSAGE_33:
             OnProgress(rec, false);
-            break;
-        case CMY_MESSAGE_100:
-            if (size >= 2) {
-                const auto mask = static_cast<uint16_t>(payload[0] | payload[1] << 8);
-                trace("g2Local_1=%x\r\n", mask);
-                CommandSent(CMD_ICON_MASK, send_icon_mask(m_frameLink, mask));
-            } else {
-                m_view.OnRequestDropped(rec.code(), DropReason::BadRecord);
-            }
-            break;
-        case CMY_MESSAGE_101:
-            if (size >= 1) {
-                trace("g2Local_1=%x\r\n", payload[0]);
-                CommandSent(CMD_BATTERY, send_battery_state(m_frameLink, payload[0]));
-            } else {
-                m_view.OnRequestDropped(rec.code(), DropReason::BadRecord);
-            }
-            break;
-        case CMY_MESSAGE_102:
-            CommandSent(CMD_FORMAT, send_format(m_frameLink));
-            break;
-        case CMY_MESSAGE_103:
-            SyncTime();
-            break;
-        case CMY_MESSAGE_105:
-            CommandSent(CMD_DISPLAY_TOGGLE, send_display_toggle(m_frameLink, m_displayToggle));
             break;
         case HID_NOTIFY_CONNECT:
             OnHidConnect(rec);

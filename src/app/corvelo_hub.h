@@ -25,6 +25,8 @@
 
 namespace orvelo {
 
+struct OneShotCommand;  // app/device_command_table.h
+
 constexpr int kSerialBaud = 115200;
 constexpr size_t kMaxPorts = kPortListCapacity;
 // The firmware path travels as UTF-16 in the record's 1000 payload bytes.
@@ -79,8 +81,8 @@ public:
     // The serial port list was rebuilt with other contents; read it with PortCount() and
     // PortName(i).
     virtual void OnPortsChanged() {}
-    // A one-shot command (28, 29, 30, 31, 160) was handed to SendFrame: `sent` says whether
-    // its frame left. With no link up nothing leaves.
+    // A one-shot command (a row of app/device_command_table.h, by its command byte) was
+    // handed to SendFrame: `sent` says whether its frame left. With no link up nothing leaves.
     virtual void OnCommandSent(uint8_t command, bool sent) {
         (void)command;
         (void)sent;
@@ -153,6 +155,7 @@ private:
     void OnOpenPort(const NotifyRecord& rec);
     void OnQueueFirmware(const NotifyRecord& rec);
     void OnQueuePicture(const NotifyRecord& rec);
+    void OnOneShot(const OneShotCommand& command, const NotifyRecord& rec);
     void OnProgress(const NotifyRecord& rec, bool firmware);
     void OnHidConnect(const NotifyRecord& rec);
     void OnHidData(const NotifyRecord& rec);

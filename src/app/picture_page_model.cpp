@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/crop_preview.h"
+#include "app/device_command_table.h"
 #include "app/hid_access.h"
 #include "app/picture_choices.h"
 #include "app/test_page_requests.h"
@@ -12,27 +13,10 @@
 #include "app/texts/status_texts.h"
 #include "platform/trace.h"
 #include "sim/device_model.h"
-#include "transfer/device_commands.h"
 
 namespace orvelo {
 
 namespace {
-
-// What pane 2 says when a one-shot command left: the button's own words.
-PageText sent_text(uint8_t command) {
-    switch (command) {
-        case CMD_SET_TIME:
-            return PageText::SentSyncTime;
-        case CMD_DISPLAY_TOGGLE:
-            return PageText::SentPictureOrTime;
-        case CMD_FORMAT:
-            return PageText::SentFormat;
-        case CMD_ICON_MASK:
-            return PageText::SentIcons;
-        default:
-            return PageText::SentBattery;
-    }
-}
 
 // Pane 1 after a download that failed: why, in a few words. `noLink`: no link was up when it
 // was asked for, so nothing could leave.
@@ -403,8 +387,10 @@ void PicturePageModel::OnRequestDropped(uint32_t code, DropReason reason) {
 }
 
 void PicturePageModel::OnCommandSent(uint8_t command, bool sent) {
-    SetPaneText(kStatusPaneTransfer,
-                page_text(sent ? sent_text(command) : PageText::NotSentNoDevice));
+    // The hub reports only the table's commands; a byte that is none of them has no words.
+    const OneShotCommand* row = one_shot_for_byte(command);
+    if (row == nullptr) return;
+    SetPaneText(kStatusPaneTransfer, page_text(sent ? row->sent : PageText::NotSentNoDevice));
 }
 
 void PicturePageModel::OnLinkChanged(const LinkState& state) {

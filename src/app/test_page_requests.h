@@ -1,11 +1,13 @@
-// The status icon test page's fifteen buttons and the one fixed request each sends, for every
-// front end: button i (identifier 1003 + i) sends code kTestPageRequests[i].code with the
-// 16-bit value, low byte first.
+// The status icon test page's buttons and the one fixed request each sends, for every front
+// end: button i (identifier IDC_TEST_FIRST + i) sends code kTestPageRequests[i].code with the
+// 16-bit value, low byte first. The table's size is the number of buttons: the pages count
+// theirs from it, and the identifiers' range must match it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "app/page_control_ids.h"
 #include "app/record_codes.h"
 #include "platform/notify.h"
 
@@ -16,7 +18,7 @@ struct TestPageRequest {
     uint16_t value;
 };
 
-inline constexpr std::array<TestPageRequest, 15> kTestPageRequests = {{
+inline constexpr auto kTestPageRequests = std::to_array<TestPageRequest>({
     {CMY_MESSAGE_100, 0x0000},  // 2.4G icon
     {CMY_MESSAGE_100, 0x0001},  // USB icon
     {CMY_MESSAGE_100, 0x0002},  // Bluetooth 1 icon
@@ -32,7 +34,10 @@ inline constexpr std::array<TestPageRequest, 15> kTestPageRequests = {{
     {CMY_MESSAGE_102, 0},       // format
     {CMY_MESSAGE_103, 0},       // update time
     {CMY_MESSAGE_105, 0},       // 24 or 12 hours
-}};
+});
+
+static_assert(IDC_TEST_LAST - IDC_TEST_FIRST + 1 == static_cast<int>(kTestPageRequests.size()),
+              "an identifier for every button of the test page");
 
 // Sends button `index`'s request to `target`; an index outside the table sends nothing.
 inline void send_test_page_request(WindowHandle target, size_t index) {

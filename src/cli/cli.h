@@ -17,13 +17,6 @@ struct GlobalOptions {
 
 using Args = std::vector<std::string>;
 
-struct Command {
-    std::string_view name;
-    std::string_view synopsis;  // arguments after the name, for --help
-    std::string_view summary;
-    int (*run)(const GlobalOptions& options, const Args& args);
-};
-
 // "orvelo-cli: <message>" and a hint on stderr; returns kExitUsage.
 int usage_error(const std::string& message);
 // "orvelo-cli: <message>" on stderr; returns `code`.

@@ -93,7 +93,7 @@ int parse_options(const Args& args, ConvertOptions& o) {
                 return usage_error(a + " needs a file or folder name");
             *value = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
-            return usage_error("convert: unknown option '" + a + "'");
+            return usage_error("unknown option '" + a + "' for convert");
         } else if (o.picture.empty()) {
             o.picture = a;
         } else {
@@ -214,7 +214,8 @@ int write_preview(const ConvertOptions& o, const PictureCanvas& canvas, std::FIL
 // that shows and where it went.
 std::string jpeg_fit_words(const ConversionResult& r, const PictureOptions& p) {
     const FitPlacement at = place_picture(r.width, r.height, p);
-    char words[200];
+    char words[200] = "";
+    // No default: a fit mode added without its words here does not build.
     switch (p.fit) {
         case FitMode::Crop:
             std::snprintf(words, sizeof words, "cropped to 160 x 128 (%g x %g from %g,%g)", at.sw,
@@ -226,6 +227,8 @@ std::string jpeg_fit_words(const ConversionResult& r, const PictureOptions& p) {
             break;
         case FitMode::Stretch:
             std::snprintf(words, sizeof words, "stretched to 160 x 128");
+            break;
+        case FitMode::kCount:
             break;
     }
     return std::string(words) + (p.smooth ? ", smooth" : "");

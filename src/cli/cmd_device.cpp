@@ -2,13 +2,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/record_codes.h"
+#include "app/device_command_table.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"
 #include "platform/console.h"
 #include "platform/file/file.h"
 #include "platform/notify.h"
-#include "transfer/device_commands.h"
 
 namespace orvelo::cli {
 
@@ -21,14 +20,16 @@ int check_sent(LinkSession& session) {
     return report_error("nothing was sent: the link to the device is gone or the write failed");
 }
 
-// Opens the link, hands the record to the hub as the window's button does and closes the
-// link again, so that the frame has left before the program ends. Fails when the hub says the
-// frame did not leave.
-int send_one_shot(const GlobalOptions& options, uint32_t code, const void* payload,
-                  uint16_t length) {
+// Opens the link, hands the command's record to the hub as the window's button does and closes
+// the link again, so that the frame has left before the program ends. Fails when the hub says
+// the frame did not leave. `value` is what the record carries for the command, if anything.
+int send_one_shot(const GlobalOptions& options, DeviceCommand id, uint16_t value = 0) {
+    const OneShotCommand& command = one_shot(id);
+    const uint8_t payload[2] = {static_cast<uint8_t>(value & 0xFF),
+                                static_cast<uint8_t>(value >> 8)};
     LinkSession session;
     if (int rc = session.Open(options); rc != kExitOk) return rc;
-    session.Notify(code, payload, length);
+    session.Notify(command.code, payload, static_cast<uint16_t>(record_bytes(command.payload)));
     return check_sent(session);
 }
 
@@ -44,7 +45,7 @@ int cmd_sync_time(const GlobalOptions& options, const Args& args) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     local_time(now, local);
-    if (int rc = send_one_shot(options, CMY_MESSAGE_103, nullptr, 0); rc != kExitOk) return rc;
+    if (int rc = send_one_shot(options, DeviceCommand::SyncTime); rc != kExitOk) return rc;
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
     print_text(stdout, "clock set to %s\n", when);
@@ -67,8 +68,9 @@ int cmd_icons(const GlobalOptions& options, const Args& args) {
     unsigned long mask = 0;
     if (args.size() != 1 || !parse_number(args[0], 0xFFFF, mask))
         return usage_error("icons takes a mask from 0 to 0xFFFF (decimal or 0x-hex)");
-    const uint8_t payload[2] = {static_cast<uint8_t>(mask & 0xFF), static_cast<uint8_t>(mask >> 8)};
-    if (int rc = send_one_shot(options, CMY_MESSAGE_100, payload, 2); rc != kExitOk) return rc;
+    if (int rc = send_one_shot(options, DeviceCommand::Icons, static_cast<uint16_t>(mask));
+        rc != kExitOk)
+        return rc;
     print_text(stdout, "icon mask 0x%04lX sent\n", mask);
     return kExitOk;
 }
@@ -84,15 +86,16 @@ int cmd_battery(const GlobalOptions& options, const Args& args) {
     } else if (!parse_number(args[0], 0xFF, value)) {
         return usage_error("battery takes a value from 0 to 255, 'normal' or 'charging'");
     }
-    const uint8_t payload[2] = {static_cast<uint8_t>(value), 0};
-    if (int rc = send_one_shot(options, CMY_MESSAGE_101, payload, 2); rc != kExitOk) return rc;
+    if (int rc = send_one_shot(options, DeviceCommand::Battery, static_cast<uint16_t>(value));
+        rc != kExitOk)
+        return rc;
     print_text(stdout, "battery state 0x%02lX sent\n", value);
     return kExitOk;
 }
 
 int cmd_format(const GlobalOptions& options, const Args& args) {
     if (int rc = no_arguments(args, "format"); rc != kExitOk) return rc;
-    if (int rc = send_one_shot(options, CMY_MESSAGE_102, nullptr, 0); rc != kExitOk) return rc;
+    if (int rc = send_one_shot(options, DeviceCommand::Format); rc != kExitOk) return rc;
     print_text(stdout, "format sent: the device clears its picture storage\n");
     return kExitOk;
 }

@@ -162,7 +162,9 @@ int cmd_send_picture(const GlobalOptions& options, const Args& args) {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 return usage_error("--device-screen needs a file name for the PNG");
             screen = args[++i];
-        } else if (file.empty() && args[i].rfind("--", 0) != 0) {
+        } else if (args[i].rfind("--", 0) == 0) {
+            return usage_error("unknown option '" + args[i] + "' for send-picture");
+        } else if (file.empty()) {
             file = args[i];
         } else {
             return usage_error("send-picture takes [--slot 1|2] [--device-screen PNG] [FILE]");

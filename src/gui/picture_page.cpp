@@ -167,8 +167,7 @@ void m_dlg1::OnInitDialog() {
     m_ui->pictureKindCombo->setCurrentIndex(m_model.PictureKindIndex());
     gui::set_page_captions(this, picture_page_description());
     m_ui->fitCombo->clear();
-    for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
-        m_ui->fitCombo->addItem(qs(fit_mode_text(mode)));
+    for (FitMode mode : kFitModes) m_ui->fitCombo->addItem(qs(fit_mode_text(mode)));
     m_ui->fitCombo->setAccessibleName(qs(choice_text(ChoiceText::FitName)));
     m_ui->backgroundButton->setIconSize(QSize(24, 12));
     m_ui->gifLabel->hide();

@@ -12,7 +12,7 @@ m_dlg2::m_dlg2(PicturePageModel& model, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::m_dlg2>()), m_model(model) {
     m_ui->setupUi(this);
     gui::set_page_captions(this, test_page_description());
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < static_cast<int>(kTestPageRequests.size()); ++i) {
         connect(Button(i), &QPushButton::clicked, this,
                 [this, i] { m_model.TestPageRequest(static_cast<size_t>(i)); });
     }

@@ -77,25 +77,14 @@ FitPlacement place_picture(uint32_t width, uint32_t height, const PictureOptions
         case FitMode::Fit:
             return place_fit(width, height, canvasWidth, canvasHeight);
         case FitMode::Stretch:
+        case FitMode::kCount:
             break;
     }
     return FitPlacement{0, 0, w, h, 0, 0, canvasWidth, canvasHeight};
 }
 
-std::string_view fit_mode_name(FitMode mode) {
-    switch (mode) {
-        case FitMode::Crop:
-            return "crop";
-        case FitMode::Fit:
-            return "fit";
-        case FitMode::Stretch:
-            break;
-    }
-    return "stretch";
-}
-
 std::optional<FitMode> parse_fit_mode(std::string_view name) {
-    for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
+    for (FitMode mode : kFitModes)
         if (name == fit_mode_name(mode)) return mode;
     return std::nullopt;
 }

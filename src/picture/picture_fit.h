@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +15,28 @@
 
 namespace orvelo {
 
+// Every list of the modes (their words below, their texts, the choice boxes, orvelo-cli's
+// words and help) is sized by kCount and checked when it is built: a mode added here and
+// missing from one of them does not compile.
 enum class FitMode : uint8_t {
     Stretch,  // the whole picture over the whole screen, each axis on its own
     Crop,     // the screen filled, aspect kept: the part of the picture that does not fit is cut
     Fit,      // the whole picture inside, aspect kept: the rest of the screen the background
+    kCount    // not a mode: how many there are
 };
+
+inline constexpr size_t kFitModeCount = static_cast<size_t>(FitMode::kCount);
+
+// Every mode, in the enum's order: the order of the fit choice's items.
+inline constexpr std::array<FitMode, kFitModeCount> kFitModes = [] {
+    std::array<FitMode, kFitModeCount> modes{};
+    for (size_t i = 0; i < modes.size(); ++i) modes[i] = static_cast<FitMode>(i);
+    return modes;
+}();
+
+// The words orvelo-cli and the settings use, in the order of FitMode.
+inline constexpr std::string_view kFitModeNames[] = {"stretch", "crop", "fit"};
+static_assert(std::size(kFitModeNames) == kFitModeCount, "every fit mode needs its word");
 
 struct PictureOptions {
     FitMode fit = FitMode::Stretch;
@@ -42,8 +61,11 @@ struct FitPlacement {
 FitPlacement place_picture(uint32_t width, uint32_t height, const PictureOptions& options,
                            int canvasWidth = kCanvasWidth, int canvasHeight = kCanvasHeight);
 
-// "stretch", "crop", "fit": the words orvelo-cli and the settings use.
-std::string_view fit_mode_name(FitMode mode);
+// The mode's word from kFitModeNames; empty for a value that is not a mode.
+constexpr std::string_view fit_mode_name(FitMode mode) {
+    const auto index = static_cast<size_t>(mode);
+    return index < kFitModeCount ? kFitModeNames[index] : std::string_view();
+}
 std::optional<FitMode> parse_fit_mode(std::string_view name);
 
 // "RRGGBB" in hexadecimal, six digits of either case, an optional leading '#'.

@@ -162,7 +162,7 @@ void m_dlg1::OnInitDialog() {
     set_page_captions(m_hwnd, picture_page_description());
     HWND fit = GetDlgItem(m_hwnd, IDC_FIT_MODE);
     SendMessageW(fit, CB_RESETCONTENT, 0, 0);
-    for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
+    for (FitMode mode : kFitModes)
         SendMessageW(fit, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(widen(fit_mode_text(mode)).c_str()));
     // The colour button shows a swatch: its caption is its name, which a tip shows too.

@@ -157,6 +157,8 @@ TEST_F(PageModel, OneShotCommandsSayWhetherTheyLeft) {
         {0, CMD_DISPLAY_TOGGLE, true, "sent: picture or time"},
         {0, CMD_FORMAT, true, "sent: reset"},
         {0, CMD_FORMAT, false, "not sent: no device"},
+        {0, CMD_ICON_MASK, true, "sent: status icons"},
+        {0, CMD_BATTERY, true, "sent: battery state"},
         {1, CMD_SET_TIME, true, "已发送：同步时间"},
         {1, CMD_DISPLAY_TOGGLE, true, "已发送：时间/图片"},
         {1, CMD_FORMAT, true, "已发送：格式化"},
@@ -170,6 +172,17 @@ TEST_F(PageModel, OneShotCommandsSayWhetherTheyLeft) {
         // Pane 1 belongs to the download whose failure it explains.
         EXPECT_EQ(view.panes[kStatusPaneWhy], "");
     }
+}
+
+// A byte that is none of the one-shot commands gets no command's words, the battery state's
+// or any other.
+TEST_F(PageModel, AByteThatIsNoOneShotCommandSaysNothing) {
+    model.SetPaneText(kStatusPaneTransfer, "before");
+    for (uint8_t command : {uint8_t{0xAA}, uint8_t{0x00}, uint8_t{0xFF}}) {
+        model.OnCommandSent(command, true);
+        model.OnCommandSent(command, false);
+    }
+    EXPECT_EQ(view.panes[kStatusPaneTransfer], "before");
 }
 
 // While a download runs, nothing may change "jpg.bin" or ask for another download; every

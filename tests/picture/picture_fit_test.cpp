@@ -33,7 +33,7 @@ constexpr Shape kShapes[] = {
 
 TEST(PlacePicture, EveryShapeInEveryModeStaysInsideAndKeepsWhatTheModePromises) {
     for (const Shape& s : kShapes) {
-        for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit}) {
+        for (FitMode mode : kFitModes) {
             SCOPED_TRACE(std::string(s.name) + " " + std::string(fit_mode_name(mode)));
             const FitPlacement p = place_picture(s.w, s.h, with_fit(mode));
             // Inside the picture and the canvas, never empty.
@@ -82,6 +82,9 @@ TEST(PlacePicture, EveryShapeInEveryModeStaysInsideAndKeepsWhatTheModePromises) 
                     if (p.dh == kCanvasHeight && p.dw > 1) {
                         EXPECT_LE(std::abs(p.dh * pictureAspect - p.dw), 0.5 + 1e-9);
                     }
+                    break;
+                case FitMode::kCount:
+                    ADD_FAILURE() << "not a mode";
                     break;
             }
         }
@@ -166,9 +169,16 @@ TEST(PlacePicture, NothingToPlaceForAnEmptyPicture) {
 }
 
 TEST(PictureOptionWords, FitModes) {
-    for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit})
+    for (FitMode mode : kFitModes) {
+        EXPECT_FALSE(fit_mode_name(mode).empty());
         EXPECT_EQ(parse_fit_mode(fit_mode_name(mode)), mode);
+    }
+    EXPECT_EQ(fit_mode_name(FitMode::Stretch), "stretch");
     EXPECT_EQ(fit_mode_name(FitMode::Crop), "crop");
+    EXPECT_EQ(fit_mode_name(FitMode::Fit), "fit");
+    // A value past the modes has no word, rather than another mode's.
+    EXPECT_EQ(fit_mode_name(FitMode::kCount), "");
+    EXPECT_EQ(fit_mode_name(static_cast<FitMode>(200)), "");
     for (const char* bad : {"", "Crop", "fill", "stretch ", "fit2"})
         EXPECT_FALSE(parse_fit_mode(bad).has_value()) << bad;
 }

@@ -18,9 +18,8 @@ constexpr auto kTexts = text_table<ChoiceText>({
     {"background colour", "背景颜色"},
 });
 
-enum class FitWord { Stretch, Crop, Fit, kCount };
-
-constexpr auto kFitWords = text_table<FitWord>({
+// A row per mode in the order of FitMode: a mode without its row does not compile.
+constexpr auto kFitWords = text_table<FitMode>({
     {"stretch", "拉伸"},
     {"crop", "裁剪"},
     {"fit", "完整显示"},
@@ -37,10 +36,8 @@ std::string choice_text(ChoiceText id, Language language) {
 }
 
 std::string fit_mode_text(FitMode mode) {
-    const FitWord word = mode == FitMode::Crop  ? FitWord::Crop
-                         : mode == FitMode::Fit ? FitWord::Fit
-                                                : FitWord::Stretch;
-    return std::string(kFitWords(word, current_language()));
+    if (static_cast<size_t>(mode) >= kFitModeCount) return {};
+    return std::string(kFitWords(mode, current_language()));
 }
 
 }  // namespace orvelo

@@ -26,7 +26,8 @@ enum class ChoiceText {
 std::string choice_text(ChoiceText id);
 // The same in a given language: for what must hold in both (the pages' captions).
 std::string choice_text(ChoiceText id, Language language);
-// The fit choice's items, in the order of FitMode.
+// The fit choice's item for `mode`, as the choice boxes list kFitModes; empty for a value
+// that is not a mode.
 std::string fit_mode_text(FitMode mode);
 
 }  // namespace orvelo
