@@ -2,11 +2,13 @@
 // on the wire, what the record carries for it and what pane 2 says once its frame left. The
 // hub's dispatch, the page model's texts and orvelo-cli read this table.
 //
-// Adding a command: a value of DeviceCommand, its row here, its case in CorveloHub::OnOneShot
-// (a switch without default) and its orvelo-cli command (cli/command_table.cpp). The table is
-// checked when it is built (one row per value, in order) and each of the others stops the
-// build when it is forgotten. The simulator keeps its own numbers for the commands on
-// purpose: it checks the wire independently of this table.
+// Adding a command: its record code (app/record_codes.h) and its byte and sender
+// (transfer/device_commands.h), a value of DeviceCommand, its row here, its case in
+// CorveloHub::OnOneShot (a switch without default) and its orvelo-cli command
+// (cli/command_table.cpp) with its manual page entry and completion, which tests/cli compares.
+// The table is checked when it is built (one row per value, in order, each its own record and
+// byte) and each of the others stops the build when it is forgotten. The simulator keeps its
+// own numbers for the commands on purpose: it checks the wire independently of this table.
 #pragma once
 
 #include <cstddef>

@@ -15,9 +15,11 @@
 
 namespace orvelo {
 
-// Every list of the modes (their words below, their texts, the choice boxes, orvelo-cli's
-// words and help) is sized by kCount and checked when it is built: a mode added here and
-// missing from one of them does not compile.
+// Every list of the modes is sized by kCount and checked when it is built, and every switch
+// over them has no default: a mode added here does not compile until it has its word below,
+// its place in place_picture, its texts (app/texts/choice_texts.cpp) and its help and report
+// in orvelo-cli (cli/command_table.cpp, cli/cmd_convert.cpp). The choice boxes list kFitModes;
+// tests/cli compares the manual page and the completion with the help.
 enum class FitMode : uint8_t {
     Stretch,  // the whole picture over the whole screen, each axis on its own
     Crop,     // the screen filled, aspect kept: the part of the picture that does not fit is cut

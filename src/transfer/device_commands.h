@@ -1,5 +1,6 @@
 // The device's one-shot commands: clock, display toggle, status icons, battery state and
-// format. Each is one frame; no reply is awaited.
+// format. Each is one frame; no reply is awaited. app/device_command_table.h binds each to the
+// record that asks for it and the words said once it left.
 #pragma once
 
 #include <cstdint>
