@@ -29,8 +29,9 @@ TEST(AccessWords, TheOfferAndTheLineFollowTheFix) {
         for (const std::string& words : {offer, line}) {
             EXPECT_NE(words.find(c.says), std::string::npos) << words;
             EXPECT_EQ(words.find("{"), std::string::npos) << words;
-            if (!c.fix.installedRule.empty())
+            if (!c.fix.installedRule.empty()) {
                 EXPECT_NE(words.find(c.fix.installedRule), std::string::npos) << words;
+            }
         }
         EXPECT_NE(offer.find("/dev/hidraw3"), std::string::npos) << offer;
         EXPECT_NE(offer.find("Permission denied"), std::string::npos) << offer;
