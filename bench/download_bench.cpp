@@ -7,13 +7,21 @@
 // - With the USB timing model the peer is the protocol's own ceiling: one 64-byte report per
 //   millisecond each way, four reports a 250-byte frame, so 62.5 ms per 16 KiB ~ 50 KB/s
 //   (reported as the counter share_of_50kBps).
+// - On that model the time is the bus's, so what the host costs is its CPU time: the whole
+//   process's CPU time per frame (the simulated device's share included), printed at the end
+//   beside the same figure of the bare bus on the same timing model (its sleeps and wake-ups
+//   are the bus's, paid by any host); the difference is the host's own.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,6 +43,52 @@ constexpr size_t kPictureSize = 64 * 1024;
 constexpr size_t kFrames = (kPictureSize + 249) / 250;
 
 using bench::NullView;
+
+double process_cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+// CPU microseconds per frame of each repetition, by benchmark, for the summary at the end.
+std::map<std::string, std::vector<double>>& cpu_per_frame() {
+    static std::map<std::string, std::vector<double>> runs;
+    return runs;
+}
+
+// The process's CPU time per frame over a benchmark's timed loop, as a counter and for the
+// summary.
+class CpuPerFrame {
+public:
+    explicit CpuPerFrame(benchmark::State& state) : m_state(state), m_start(process_cpu_us()) {}
+    void Stop(const std::string& name) {
+        const double frames = static_cast<double>(m_state.iterations() * kFrames);
+        if (frames == 0) return;
+        const double us = (process_cpu_us() - m_start) / frames;
+        m_state.counters["cpu_us_per_frame"] = us;
+        cpu_per_frame()[name].push_back(us);
+    }
+
+private:
+    benchmark::State& m_state;
+    double m_start;
+};
+
+// One report per 1 ms USB frame each way, as the simulated device's timing model has it: the
+// bare bus pays the same sleeps and wake-ups.
+class UsbPipe {
+public:
+    void Transfer() {
+        using namespace std::chrono;
+        const int64_t now = duration_cast<milliseconds>(steady_clock::now() - m_epoch).count();
+        m_lastFrame = std::max(now + 1, m_lastFrame + 1);
+        std::this_thread::sleep_until(m_epoch + milliseconds(m_lastFrame));
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();
+    int64_t m_lastFrame = -1;
+};
 
 std::string write_picture() {
     const fs::path p = fs::temp_directory_path() / ("orvelo-bench-" + std::to_string(getpid()));
@@ -58,6 +112,7 @@ void download(benchmark::State& state, bool usbTiming) {
             state.SkipWithError("the simulated device was not taken");
             return;
         }
+        CpuPerFrame cpu(state);
         for (auto _ : state) {
             const int before = view.ended;
             hub.QueueTransfer(kTransferPicture, path, 2);
@@ -65,6 +120,7 @@ void download(benchmark::State& state, bool usbTiming) {
             if (view.ended == before || !view.last.ok())
                 state.SkipWithError("the download did not succeed");
         }
+        cpu.Stop(usbTiming ? "download" : "download, no timing");
         hub.Stop();
     }
     device.reset();
@@ -92,13 +148,16 @@ void BM_DownloadHidUsbTiming(benchmark::State& state) {
 
 // Four reports out and one in per exchange, straight on the bus handles: a writer, and a
 // reader thread that wakes it for each input report. The least any threaded host can do.
-void BM_BusFloor(benchmark::State& state) {
+void bus_floor(benchmark::State& state, bool usbTiming) {
     use_virtual_hid_backend();
     auto device = VirtualHidBus::instance().Plug({.serialNumber = "FLOOR"});
     int received = 0;
+    UsbPipe out, in;
     device->SetOutputHandler([&](const uint8_t*, size_t) {
+        if (usbTiming) out.Transfer();
         if (++received % 4 == 0) {
             uint8_t reply[65] = {};
+            if (usbTiming) in.Transfer();
             device->SendInputReport(reply, sizeof reply);
         }
     });
@@ -118,6 +177,7 @@ void BM_BusFloor(benchmark::State& state) {
     });
     uint8_t report[65] = {};
     uint64_t expected = 0;
+    CpuPerFrame cpu(state);
     for (auto _ : state) {
         for (size_t f = 0; f < kFrames; ++f) {
             for (int r = 0; r < 4; ++r) writer->Write(report, sizeof report, 1000ms);
@@ -126,6 +186,7 @@ void BM_BusFloor(benchmark::State& state) {
             cond.wait(lock, [&] { return replies >= expected; });
         }
     }
+    cpu.Stop(usbTiming ? "bare bus" : "bare bus, no timing");
     reader->Close();
     readerThread.join();
     writer->Close();
@@ -136,12 +197,49 @@ void BM_BusFloor(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void BM_BusFloor(benchmark::State& state) {
+    bus_floor(state, false);
+}
+void BM_BusFloorUsbTiming(benchmark::State& state) {
+    bus_floor(state, true);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The CPU figures in words, the median of each benchmark's repetitions; the host's own share is
+// what the download costs beyond the bare bus on the same timing model.
+void print_cpu_summary() {
+    const auto& runs = cpu_per_frame();
+    const auto value = [&](const std::string& name) {
+        const auto found = runs.find(name);
+        return found == runs.end() || found->second.empty() ? -1.0 : median(found->second);
+    };
+    const auto line = [&](const char* words, double us) {
+        if (us >= 0) std::printf("%s: %.1f us\n", words, us);
+    };
+    const double download = value("download"), bus = value("bare bus");
+    line("download cpu per frame", download);
+    line("bare bus cpu per frame", bus);
+    if (download >= 0 && bus >= 0) line("host cpu per frame", download - bus);
+    line("download cpu per frame without timing", value("download, no timing"));
+    line("bare bus cpu per frame without timing", value("bare bus, no timing"));
+}
+
 }  // namespace
 
 BENCHMARK(BM_BusFloor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BusFloorUsbTiming)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DownloadHidImmediate)
     ->Unit(benchmark::kMillisecond)
@@ -155,4 +253,11 @@ BENCHMARK(BM_DownloadHidUsbTiming)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_cpu_summary();
+    return 0;
+}

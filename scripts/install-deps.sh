@@ -9,6 +9,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  # Builds take what an earlier build compiled from ccache's cache (scripts/build.sh).
+  ccache
   libjpeg62-turbo-dev libpng-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libjpeg-turbo-progs

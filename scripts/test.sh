@@ -5,6 +5,7 @@
 # then the threaded tests once more under ThreadSanitizer.
 # --quick: the inner loop of everyday work: the formatting check, then the Linux build and its
 # test suite only.
+# Each stage prints its time when it ends, and the whole command its own at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -16,13 +17,26 @@ case "${1:-}" in
     exit 2
     ;;
 esac
-scripts/install-deps.sh
-scripts/check-format.sh
+
+# stage NAME COMMAND...: runs one stage of the command and says how long it took.
+stage() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "== stage: $name"
+  "$@"
+  echo "== stage: $name took $((SECONDS - started)) s"
+}
+
 jobs=$(nproc)
-scripts/build.sh default
-ctest --preset default -j "$jobs"
-[[ $quick -eq 1 ]] && exit 0
-scripts/package-tests.sh
-scripts/windows-tests.sh
-scripts/build.sh tsan
-ctest --preset tsan -L threads -j "$jobs"
+stage "dependencies" scripts/install-deps.sh
+stage "formatting" scripts/check-format.sh
+stage "Linux build" scripts/build.sh default
+stage "Linux tests" ctest --preset default -j "$jobs"
+if [[ $quick -eq 0 ]]; then
+  stage "Debian package" scripts/package-tests.sh
+  stage "Windows build and tests under Wine" scripts/windows-tests.sh
+  # Only the executables of the tests it runs.
+  stage "ThreadSanitizer build" scripts/build.sh tsan threads_tests
+  stage "ThreadSanitizer tests" ctest --preset tsan -L threads -j "$jobs"
+fi
+echo "== the test command took $SECONDS s"

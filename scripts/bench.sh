@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs every benchmark of bench/, each beside its peer in the same run, and prints one table:
+# each figure we hold ourselves to, what this run measured, the limit, and whether it was met.
+# The benchmarks' own output is kept in build/bench/<name>.txt for reading. Not part of the
+# test command: timings depend on how busy the machine is (`uptime` is printed with the table).
+#
+#   scripts/bench.sh [--no-windows]    --no-windows: leaves out the Windows window under Wine
+#
+# A new figure is a function below that runs its benchmark and calls `figure` once per line.
+set -euo pipefail
+shopt -s inherit_errexit
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+windows=1
+case "${1:-}" in
+  "") ;;
+  --no-windows) windows=0 ;;
+  *)
+    echo "usage: scripts/bench.sh [--no-windows]" >&2
+    exit 2
+    ;;
+esac
+
+scripts/build.sh default >/dev/null
+bin=build/bin
+logs=build/bench
+mkdir -p "$logs"
+
+rows=()
+# figure NAME MEASURED LIMIT [WORSE]: one line of the table; MEASURED and LIMIT are numbers
+# (ratios or microseconds), met when MEASURED <= LIMIT (or >= with WORSE=below); LIMIT "-" for
+# a peer's figure shown beside ours.
+figure() {
+  local name=$1 measured=$2 limit=$3 worse=${4:-above} met
+  if [[ "$limit" == - ]]; then
+    met=""
+  elif [[ -z "$measured" ]]; then
+    met="no figure"
+    measured="-"
+  elif awk -v m="$measured" -v l="$limit" -v w="$worse" \
+    'BEGIN { exit !((w == "above" && m <= l) || (w == "below" && m >= l)) }'; then
+    met=met
+  else
+    met="NOT met"
+  fi
+  rows+=("$(printf '%-62s %10s %8s  %s' "$name" "$measured" "$limit" "$met")")
+}
+
+# run NAME COMMAND...: runs a benchmark, shows its output and keeps it in $logs/NAME.txt.
+run() {
+  local name=$1
+  shift
+  echo "== $name" >&2
+  "$@" 2>&1 | tee "$logs/$name.txt" >&2
+}
+
+# The same number from every line of a log that matches a pattern, largest first.
+largest() {  # log, sed expression printing the number
+  sed -n "$2" "$1" | sort -g -r | head -n1
+}
+
+# A host's own CPU time per 250-byte frame of a download on the USB timing model, beside the
+# bare virtual bus's on the same model.
+bench_download() {
+  run download "$bin/download_bench" --benchmark_filter=UsbTiming
+  local log=$logs/download.txt
+  figure "host's own CPU per download frame, USB timing model (us)" \
+    "$(sed -n 's/^host cpu per frame: \([0-9.]*\) us.*/\1/p' "$log")" 50
+  figure "  the whole download's CPU per frame (us)" \
+    "$(sed -n 's/^download cpu per frame: \([0-9.]*\) us.*/\1/p' "$log")" -
+  figure "  the bare virtual bus's CPU per frame, same model (us)" \
+    "$(sed -n 's/^bare bus cpu per frame: \([0-9.]*\) us.*/\1/p' "$log")" -
+}
+
+# orvelo.exe's start to its first painted window under Wine beside a bare Win32 dialog's.
+bench_window_start() {
+  run window_start scripts/windows-bench.sh 10
+  figure "orvelo.exe start / bare Win32 dialog, under Wine" \
+    "$(sed -n 's/^start to first painted window.*ratio \([0-9.]*\).*/\1/p' "$logs/window_start.txt")" 1.5
+}
+
+bench_download
+[[ $windows -eq 0 ]] || bench_window_start
+
+echo
+printf '%-62s %10s %8s  %s\n' "figure" "measured" "limit" "result"
+printf '%s\n' "${rows[@]}"
+echo "load while measuring: $(uptime | sed 's/.*load average/load average/')"
