@@ -39,25 +39,67 @@ packages=(
   # package's runtime dependencies and recommended font are all above already, so installing
   # it in the test adds nothing else.
   lintian desktop-file-utils appstream man-db bash-completion x11-utils
+  # The page: the core compiled to WebAssembly by Debian's Emscripten (with its clang, lld,
+  # binaryen and the acorn its optimiser loads from Node), libjpeg-turbo and giflib built for it
+  # from Debian's source packages (scripts/web-deps.sh).
+  emscripten dpkg-dev
 )
+
+# scripts/web-deps.sh takes libjpeg-turbo and giflib with apt-get source, which reads the
+# archive's source lists: where the system has none configured, a deb-src entry for the release
+# is added beside its own list, the way Debian's deb822 sources are written.
+source_list=/etc/apt/sources.list.d/orvelo-debian-src.sources
+needs_sources=0
+if ! apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Sources; then
+  needs_sources=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+[[ ${#missing[@]} -eq 0 && $needs_sources -eq 0 ]] && exit 0
 
-echo "orvelo: installing ${missing[*]}" >&2
+# The release's source packages from the archive the system already uses.
+source_entries() {
+  cat <<'LIST'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+LIST
+}
+
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
   as_root=(sudo -n)
 else
-  echo "orvelo: these packages are missing; install them as root with:" >&2
-  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  if [[ $needs_sources -eq 1 ]]; then
+    echo "orvelo: apt has no source lists; as root, write this into $source_list:" >&2
+    source_entries >&2
+  fi
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "orvelo: these packages are missing; install them as root with:" >&2
+    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  fi
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+if [[ $needs_sources -eq 1 ]]; then
+  echo "orvelo: adding Debian's source lists ($source_list)" >&2
+  source_entries | "${as_root[@]}" tee "$source_list" >/dev/null
+fi
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "orvelo: installing ${missing[*]}" >&2
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

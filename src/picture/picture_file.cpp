@@ -100,7 +100,9 @@ PictureFile::PictureFile(const std::string& path, PictureRefusal* why) {
     // The decoder asks for 512 bytes at a time; with stdio's default 4 KB a 4 MB photo costs a
     // thousand system calls, which weigh on a whole conversion. (glibc keeps its own size
     // unless it is handed the buffer.)
-    m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    // Left uninitialised, as stdio fills it (make_unique_for_overwrite, which says so, is
+    // missing from the WebAssembly build's C++ library).
+    m_buffer = std::unique_ptr<char[]>(new char[kBufferSize]);
     std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, kBufferSize);
 }
 

@@ -1,8 +1,10 @@
 #include "picture/picture_fit.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
 
 namespace orvelo {
 
@@ -54,12 +56,44 @@ int hex_digit(char c) {
     return -1;
 }
 
+size_t count_digits(std::string_view text, size_t at) {
+    size_t n = 0;
+    while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9') ++n;
+    return n;
+}
+
+// A plain decimal number as std::from_chars reads one: an optional minus, digits with an
+// optional point (a digit on at least one side), an optional exponent; nothing before or after.
+bool is_decimal_number(std::string_view text) {
+    size_t at = text.starts_with('-') ? 1 : 0;
+    size_t digits = count_digits(text, at);
+    at += digits;
+    if (at < text.size() && text[at] == '.') {
+        const size_t fraction = count_digits(text, at + 1);
+        digits += fraction;
+        at += 1 + fraction;
+    }
+    if (digits == 0) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        const size_t exponent = count_digits(text, at);
+        if (exponent == 0) return false;
+        at += exponent;
+    }
+    return at == text.size();
+}
+
+// Not std::from_chars: the C++ library of the WebAssembly build has none for floating point.
+// The stream reads the checked text in the "C" locale, whatever locale the window has set,
+// rounded as from_chars rounds.
 std::optional<double> parse_coordinate(std::string_view text) {
+    if (!is_decimal_number(text)) return std::nullopt;
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
     double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    if (!std::isfinite(value) || value < 0) return std::nullopt;
+    in >> value;
+    if (in.fail() || !std::isfinite(value) || value < 0) return std::nullopt;
     return value;
 }
 

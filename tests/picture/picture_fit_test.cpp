@@ -203,7 +203,14 @@ TEST(PictureOptionWords, Background) {
 TEST(PictureOptionWords, CropAt) {
     EXPECT_EQ(parse_crop_at("10,20"), (std::array<double, 2>{10, 20}));
     EXPECT_EQ(parse_crop_at("0.5,1999.25"), (std::array<double, 2>{0.5, 1999.25}));
-    for (const char* bad : {"", "10", "10,", ",20", "a,b", "10;20", "-1,5", "5,-1", "1,2,3",
-                            "nan,1", "inf,1", " 1,2", "1e999,2"})
+    // Every form of a decimal number that std::from_chars reads, read as it reads them.
+    EXPECT_EQ(parse_crop_at("1.,.5"), (std::array<double, 2>{1, 0.5}));
+    EXPECT_EQ(parse_crop_at("1e2,2.5E-1"), (std::array<double, 2>{100, 0.25}));
+    EXPECT_EQ(parse_crop_at("-0,0.1"), (std::array<double, 2>{0, 0.1}));
+    EXPECT_EQ(parse_crop_at("003,1e+1"), (std::array<double, 2>{3, 10}));
+    for (const char* bad :
+         {"",      "10",    "10,",   ",20",  "a,b",     "10;20",   "-1,5",  "5,-1",
+          "1,2,3", "nan,1", "inf,1", " 1,2", "1e999,2", "+1,2",    "1,2 ",  "0x10,1",
+          ".,1",   "1e,1",  "1e+,1", "1,5e", "1..2,1",  "1,2e1.5", "--1,2", "1,_"})
         EXPECT_FALSE(parse_crop_at(bad).has_value()) << bad;
 }
