@@ -27,6 +27,9 @@ packages=(
   qt6-translations-l10n
   fonts-noto-cjk
   xvfb xauth at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
+  # The page's tests (scripts/web-tests.sh): Debian's Chromium, headless, and Node.js to drive
+  # it; Chromium brings udev with it.
+  chromium nodejs
   # The Windows cross-build and its tests under Wine; dpkg-dev unpacks the Debian sources of
   # the libraries that have no mingw packages (scripts/mingw-deps.sh), nasm builds the SIMD
   # code of libjpeg-turbo.

@@ -3,6 +3,8 @@
 # build/package/, and prints its path. Install it with:
 #   sudo apt install ./build/package/orvelo_<version>_amd64.deb
 # --no-deps leaves out the check for missing Debian packages (the test command has made it).
+# Without it, the page's site is built too and packed as build-web/orvelo-web-<version>.zip
+# (scripts/package-web.sh), whose path is printed on standard error.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -33,5 +35,8 @@ if ! grep -q ' \./usr/lib/udev/rules\.d/70-orvelo\.rules$' <<<"$listing"; then
     "ORVELO_UDEV_RULES_FOLDER: run 'cmake --preset default -DORVELO_UDEV_RULES_FOLDER=' and try again" >&2
   rm -f "$deb"
   exit 1
+fi
+if [[ "${1:-}" != "--no-deps" ]]; then
+  echo "orvelo: the page: $(scripts/package-web.sh)" >&2
 fi
 echo "$deb"

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and opens the window (orvelo) with the arguments given,
 # e.g. scripts/run.sh --simulate-device.
+# scripts/run.sh --web [--port N]: builds the page when needed and serves it on this computer
+# (scripts/serve-web.py), prints its address and opens it in the browser where there is a desktop.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+if [[ "${1:-}" == "--web" ]]; then
+  shift
+  exec "$root/scripts/run-web.sh" "$@"
+fi
 needs_display=1
 for a in "$@"; do
   case "$a" in --help|-h|--version) needs_display=0 ;; esac

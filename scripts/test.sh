@@ -2,6 +2,7 @@
 # The test command. With no argument (what CI runs): installs what is missing, checks the
 # formatting, builds, and runs every test; then builds the Debian package and checks it
 # (installed and purged again when run as root); then the Windows build's tests under Wine;
+# then the page's tests in headless Chromium;
 # then the threaded tests once more under ThreadSanitizer.
 # --quick: the inner loop of everyday work: the formatting check, then the Linux build and its
 # test suite only.
@@ -35,6 +36,7 @@ stage "Linux tests" ctest --preset default -j "$jobs"
 if [[ $quick -eq 0 ]]; then
   stage "Debian package" scripts/package-tests.sh
   stage "Windows build and tests under Wine" scripts/windows-tests.sh
+  stage "the page in Chromium" scripts/web-tests.sh
   # Only the executables of the tests it runs.
   stage "ThreadSanitizer build" scripts/build.sh tsan threads_tests
   stage "ThreadSanitizer tests" ctest --preset tsan -L threads -j "$jobs"
