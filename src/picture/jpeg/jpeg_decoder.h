@@ -1,7 +1,8 @@
 // Baseline JPEG decoder: sequential DCT, Huffman coding, 8-bit samples, greyscale or YCbCr
 // with 4:4:4, 4:2:2 or 4:2:0 sampling. It works inside one memory pool given by the caller and
-// never touches the heap; input is pulled through a read callback, and the picture is pushed
-// out one MCU at a time as RGB through an emit callback, at 1/1, 1/2, 1/4 or 1/8 size.
+// touches the heap only for the band ring of a decode on two threads (a fixed 256 KB); input
+// is pulled through a read callback, and the picture is pushed out one MCU at a time as RGB
+// through an emit callback, at 1/1, 1/2, 1/4 or 1/8 size.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,17 @@ JpegResult jpeg_decoder_parse_headers(JpegDecoder* decoder, JpegReadFn read, voi
 // Decodes every MCU and hands it to `emit`; scale 0..3 gives 1/1, 1/2, 1/4, 1/8 size. Called
 // once, after a successful jpeg_decoder_parse_headers.
 JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t scale);
+
+// How many threads jpeg_decoder_decode uses, for every decoder of the process. With two, the
+// entropy-coded data is decoded on a thread of the decoder's own, a band of MCUs ahead of the
+// caller's thread, which dequantises, transforms, converts and emits them: `read` is then
+// called on that thread, `emit` always on the caller's. The output is the same either way.
+enum class JpegCores : uint8_t {
+    Auto,  // two on a machine with more than one core, for a picture large enough to gain
+    One,   // the caller's thread only
+    Two,   // two threads whatever the machine and the picture (except at 1/8 size)
+};
+void jpeg_decoder_set_cores(JpegCores cores);
 
 // Sampling name of a parsed picture: "greyscale", "4:4:4", "4:2:2" or "4:2:0".
 std::string_view jpeg_sampling_name(const JpegDecoder& decoder);

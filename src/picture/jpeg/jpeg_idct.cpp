@@ -80,6 +80,11 @@ void idct_portable(int32_t* coef, uint8_t* out) {
     std::memset(coef, 0, 64 * sizeof(int32_t));
 }
 
+void dequantise_portable(int16_t* quantised, const int32_t* factors, int32_t* coefficients) {
+    for (int i = 0; i < 64; ++i) coefficients[i] = wrap_mul(quantised[i], factors[i]) >> 8;
+    std::memset(quantised, 0, 64 * sizeof(int16_t));
+}
+
 #if ORVELO_IDCT_AVX2
 
 namespace {
@@ -177,6 +182,25 @@ ORVELO_AVX2 void idct_avx2(int32_t* coef, uint8_t* out) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), pack_rows(v[4], v[5], v[6], v[7]));
 }
 
+ORVELO_AVX2 void dequantise_avx2(int16_t* quantised, const int32_t* factors,
+                                 int32_t* coefficients) {
+    const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 4
+    for (int k = 0; k < 64; k += 16) {
+        auto* q = reinterpret_cast<__m256i*>(quantised + k);
+        const __m256i sixteen = _mm256_loadu_si256(q);
+        _mm256_storeu_si256(q, zero);
+        const __m256i low = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(sixteen));
+        const __m256i high = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(sixteen, 1));
+        const auto* f = reinterpret_cast<const __m256i*>(factors + k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coefficients + k),
+                            _mm256_srai_epi32(_mm256_mullo_epi32(low, _mm256_loadu_si256(f)), 8));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(coefficients + k + 8),
+            _mm256_srai_epi32(_mm256_mullo_epi32(high, _mm256_loadu_si256(f + 1)), 8));
+    }
+}
+
 }  // namespace
 
 IdctFn best_idct() {
@@ -184,10 +208,20 @@ IdctFn best_idct() {
     return best;
 }
 
+DequantiseFn best_dequantise() {
+    static const DequantiseFn best =
+        __builtin_cpu_supports("avx2") ? dequantise_avx2 : dequantise_portable;
+    return best;
+}
+
 #else
 
 IdctFn best_idct() {
     return idct_portable;
+}
+
+DequantiseFn best_dequantise() {
+    return dequantise_portable;
 }
 
 #endif

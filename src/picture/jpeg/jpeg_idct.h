@@ -15,4 +15,12 @@ IdctFn best_idct();
 // Plain C++, for every processor.
 void idct_portable(int32_t* coefficients, uint8_t* samples);
 
+// Quantised coefficients (raster order) times their factors, scaled for the IDCT as the
+// entropy decoder of the one-thread path scales them (product >> 8), into `coefficients`;
+// leaves `quantised` all zero for the next block.
+using DequantiseFn = void (*)(int16_t* quantised, const int32_t* factors, int32_t* coefficients);
+
+DequantiseFn best_dequantise();
+void dequantise_portable(int16_t* quantised, const int32_t* factors, int32_t* coefficients);
+
 }  // namespace orvelo::jpeg_detail

@@ -1,10 +1,14 @@
 // Picture decoding of the JPEG decoder: entropy-coded data to coefficients, coefficients to
 // samples, samples to RGB pixels, one MCU at a time.
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <type_traits>
 
 #include "picture/jpeg/jpeg_colour.h"
 #include "picture/jpeg/jpeg_decoder.h"
 #include "picture/jpeg/jpeg_idct.h"
+#include "picture/jpeg/jpeg_scan_steps.h"
 #include "picture/jpeg/jpeg_tables.h"
 
 namespace orvelo {
@@ -217,13 +221,22 @@ const uint16_t* build_skip(JpegDecoder& d, const HuffmanTable* t) {
     return skip;
 }
 
-// Coefficients of one block, dequantised and scaled for the IDCT, written into `coef`, which
-// is all zero on entry. `dcOnly` tells whether the block ended right after its DC value.
-// Without kKeepAc (1/8 size, where a block is its DC level) the AC coefficients are read and
-// checked but not stored.
-template <bool kKeepAc>
+// What decode_block keeps of a block's coefficients.
+enum class Keep {
+    kDequantised,  // scaled for the IDCT, as 32-bit values (the one-thread path)
+    kDcOnly,       // the dequantised DC value alone (1/8 size, where a block is its DC level)
+    kQuantised,    // as coded, 16-bit (the entropy thread, leaving the rest to the other)
+};
+
+template <Keep kKeep>
+using Coefficient = std::conditional_t<kKeep == Keep::kQuantised, int16_t, int32_t>;
+
+// Coefficients of one block, raster order, written into `coef`, which is all zero on entry.
+// `dcOnly` tells whether the block ended right after its DC value. With kDcOnly the AC
+// coefficients are read and checked but not stored.
+template <Keep kKeep>
 inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& tables,
-                               int16_t& predictor, int32_t* coef, bool& dcOnly) {
+                               int16_t& predictor, Coefficient<kKeep>* coef, bool& dcOnly) {
     const int s = decode_symbol(d, *tables.dc, bits);
     if (s < 0) return symbol_error(d, s);
     int32_t dc = predictor;
@@ -234,12 +247,16 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
         predictor = int16_t(dc);
     }
     const int32_t* factors = tables.factors;
-    coef[0] = wrap_mul(dc, factors[0]) >> 8;
+    if constexpr (kKeep == Keep::kQuantised) {
+        coef[0] = int16_t(dc);
+    } else {
+        coef[0] = wrap_mul(dc, factors[0]) >> 8;
+    }
     const HuffmanTable& ac = *tables.ac;
     uint32_t i = 1;
     for (;;) {
         if (bits.count < 16) refill(d, bits);
-        if constexpr (!kKeepAc) {
+        if constexpr (kKeep == Keep::kDcOnly) {
             // Whole symbols at once, as long as they stay inside the block: past it, or
             // where they would pass its end, one symbol at a time finds what is wrong.
             const uint32_t e = tables.skip ? tables.skip[bits.buffer >> (64 - kSkipBits)] : 0;
@@ -257,9 +274,11 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
             i += uint32_t(fast >> 8) & 0xFF;
             if (i >= 64) return fail(d, DEC_BAD_DATA);
             consume(bits, uint32_t(fast & 0xFF));
-            if constexpr (kKeepAc) {
+            if constexpr (kKeep == Keep::kDequantised) {
                 const uint32_t z = kZigzag[i];
                 coef[z] = wrap_mul(fast >> 16, factors[z]) >> 8;
+            } else if constexpr (kKeep == Keep::kQuantised) {
+                coef[kZigzag[i]] = int16_t(fast >> 16);
             }
             if (++i == 64) break;
             continue;
@@ -273,9 +292,11 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
         if (n != 0) {
             int32_t v;
             if (!receive_extend(d, bits, n, v)) return out_of_data(d);
-            if constexpr (kKeepAc) {
+            if constexpr (kKeep == Keep::kDequantised) {
                 const uint32_t z = kZigzag[i];
                 coef[z] = wrap_mul(v, factors[z]) >> 8;
+            } else if constexpr (kKeep == Keep::kQuantised) {
+                coef[kZigzag[i]] = int16_t(v);
             }
         }
         if (++i == 64) break;
@@ -322,9 +343,10 @@ JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct, const uint16_t* c
         const BlockTables tables{d.huffman[set][0], d.huffman[set][1], d.dequant[d.quantIds[c]],
                                  skip[set]};
         int32_t* coef = d.coefficients + 64 * b;
-        const JpegResult r =
-            d.scale == 3 ? decode_block<false>(d, bits, tables, d.dcPredictor[c], coef, dcOnly[b])
-                         : decode_block<true>(d, bits, tables, d.dcPredictor[c], coef, dcOnly[b]);
+        const JpegResult r = d.scale == 3 ? decode_block<Keep::kDcOnly>(
+                                                d, bits, tables, d.dcPredictor[c], coef, dcOnly[b])
+                                          : decode_block<Keep::kDequantised>(
+                                                d, bits, tables, d.dcPredictor[c], coef, dcOnly[b]);
         if (r != DEC_OK) return r;
     }
     for (unsigned b = 0; b < blocks; ++b)
@@ -492,11 +514,66 @@ JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, const Converters& conv, u
     return emit(&d, d.work, rect) ? DEC_OK : DEC_INTERRUPTED;
 }
 
+// The restart step where one is due before the next MCU.
+inline JpegResult restart_if_due(JpegDecoder& d, Bits& bits, RestartCount& restart) {
+    if (d.restartInterval == 0) return DEC_OK;
+    if (restart.sinceRestart != d.restartInterval) {
+        ++restart.sinceRestart;
+        return DEC_OK;
+    }
+    restart.sinceRestart = 1;
+    return take_restart_marker(d, bits, restart.sequence++);
+}
+
+// One MCU as quantised coefficients, for the thread that does the rest.
+inline JpegResult decode_quantised_mcu(JpegDecoder& d, Bits& bits, int16_t* blocks,
+                                       uint8_t* dcOnly) {
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
+    const unsigned count = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
+    for (unsigned b = 0; b < count; ++b) {
+        const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
+        const unsigned set = d.tableSet[c];
+        const BlockTables tables{d.huffman[set][0], d.huffman[set][1], nullptr, nullptr};
+        bool only = false;
+        const JpegResult r = decode_block<Keep::kQuantised>(d, bits, tables, d.dcPredictor[c],
+                                                            blocks + 64 * b, only);
+        if (r != DEC_OK) return r;
+        dcOnly[b] = only;
+    }
+    return DEC_OK;
+}
+
+// Samples of one block from its quantised coefficients, leaving them all zero.
+inline void transform_quantised(int16_t* quantised, bool dcOnly, const int32_t* factors,
+                                int32_t* coef, DequantiseFn dequantise, IdctFn idct, uint8_t* out) {
+    if (dcOnly) {
+        fill_block(out, dc_level(wrap_mul(quantised[0], factors[0]) >> 8));
+        quantised[0] = 0;
+        return;
+    }
+    dequantise(quantised, factors, coef);
+    idct(coef, out);
+}
+
+std::atomic<JpegCores> g_cores{JpegCores::Auto};
+
+// Fewer MCUs than this decode faster on one thread than the second thread takes to start.
+constexpr uint32_t kMcusWorthASecondCore = 1024;
+
+bool machine_has_two_cores() {
+    static const bool two = std::thread::hardware_concurrency() > 1;
+    return two;
+}
+
 }  // namespace
 
-JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t scale) {
-    JpegDecoder& d = *decoder;
-    if (scale > 3) return DEC_BAD_PARAMETER;
+void jpeg_decoder_set_cores(JpegCores cores) {
+    g_cores.store(cores, std::memory_order_relaxed);
+}
+
+namespace jpeg_detail {
+
+void start_scan(JpegDecoder& d, uint8_t scale) {
     d.scale = scale;
     d.dcPredictor[0] = d.dcPredictor[1] = d.dcPredictor[2] = 0;
     d.bitBuffer = 0;
@@ -504,9 +581,87 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
     d.inputStop = kStopNone;
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     if (d.components == 1) std::memset(d.mcuBuffer + 64 * lumaBlocks, 128, 128);
+    std::memset(d.coefficients, 0, (lumaBlocks + 2) * 64 * sizeof(int32_t));
+}
+
+bool two_cores_wanted(const JpegDecoder& d) {
+    if (d.scale == 3) return false;
+    switch (g_cores.load(std::memory_order_relaxed)) {
+        case JpegCores::One:
+            return false;
+        case JpegCores::Two:
+            return true;
+        case JpegCores::Auto:
+            break;
+    }
+    return machine_has_two_cores() && mcus_in_picture(d) >= kMcusWorthASecondCore;
+}
+
+unsigned blocks_per_mcu(const JpegDecoder& d) {
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
+    return d.components == 1 ? lumaBlocks : lumaBlocks + 2;
+}
+
+uint32_t mcus_in_picture(const JpegDecoder& d) {
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
-    std::memset(d.coefficients, 0, (lumaBlocks + 2) * 64 * sizeof(int32_t));
+    return ((d.width + mx - 1) / mx) * ((d.height + my - 1) / my);
+}
+
+JpegResult decode_quantised_mcus(JpegDecoder& d, RestartCount& restart, unsigned count,
+                                 int16_t* blocks, uint8_t* dcOnly, unsigned& done) {
+    const unsigned perMcu = blocks_per_mcu(d);
+    Bits bits{d.bitBuffer, d.bitCount};
+    JpegResult r = DEC_OK;
+    for (done = 0; done < count; ++done) {
+        r = restart_if_due(d, bits, restart);
+        if (r == DEC_OK) r = decode_quantised_mcu(d, bits, blocks, dcOnly);
+        if (r != DEC_OK) break;
+        blocks += 64 * perMcu;
+        dcOnly += perMcu;
+    }
+    d.bitBuffer = bits.buffer;
+    d.bitCount = bits.count;
+    return r;
+}
+
+JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
+                               const uint8_t* dcOnly, uint32_t first, unsigned count) {
+    const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
+    const unsigned perMcu = blocks_per_mcu(d);
+    const uint32_t mx = 8u * d.mcuWidth;
+    const uint32_t my = 8u * d.mcuHeight;
+    const uint32_t perRow = (d.width + mx - 1) / mx;
+    const IdctFn idct = best_idct();
+    const DequantiseFn dequantise = best_dequantise();
+    const Converters conv{best_mcu_colour(), best_grey_colour()};
+    for (uint32_t n = first; n < first + count; ++n) {
+        for (unsigned b = 0; b < perMcu; ++b) {
+            const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
+            transform_quantised(blocks + 64 * b, dcOnly[b] != 0, d.dequant[d.quantIds[c]],
+                                d.coefficients, dequantise, idct, d.mcuBuffer + 64 * b);
+        }
+        const JpegResult r = output_mcu(d, emit, conv, (n % perRow) * mx, (n / perRow) * my);
+        if (r != DEC_OK) return r;
+        blocks += 64 * perMcu;
+        dcOnly += perMcu;
+    }
+    return DEC_OK;
+}
+
+}  // namespace jpeg_detail
+
+JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t scale) {
+    JpegDecoder& d = *decoder;
+    if (scale > 3) return DEC_BAD_PARAMETER;
+    start_scan(d, scale);
+    if (two_cores_wanted(d)) {
+        bool ran = false;
+        const JpegResult r = decode_on_two_cores(d, emit, ran);
+        if (ran) return r;
+    }
+    const uint32_t mx = 8u * d.mcuWidth;
+    const uint32_t my = 8u * d.mcuHeight;
     const IdctFn idct = best_idct();
     const uint16_t* skip[2] = {nullptr, nullptr};
     if (scale == 3) {
@@ -514,19 +669,10 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
     }
     const Converters conv{best_mcu_colour(), best_grey_colour()};
     Bits bits{0, 0};
-    unsigned sinceRestart = 0;
-    unsigned sequence = 0;
+    RestartCount restart;
     for (uint32_t y = 0; y < d.height; y += my) {
         for (uint32_t x = 0; x < d.width; x += mx) {
-            JpegResult r = DEC_OK;
-            if (d.restartInterval != 0) {
-                if (sinceRestart == d.restartInterval) {
-                    r = take_restart_marker(d, bits, sequence++);
-                    sinceRestart = 1;
-                } else {
-                    ++sinceRestart;
-                }
-            }
+            JpegResult r = restart_if_due(d, bits, restart);
             if (r == DEC_OK) r = decode_mcu(d, bits, idct, skip);
             if (r == DEC_OK) r = output_mcu(d, emit, conv, x, y);
             if (r != DEC_OK) {

@@ -1,0 +1,50 @@
+// The picture data's two halves, for decoding it on two threads: the entropy decoding, which
+// has to read the data in order, and everything after it (dequantising, the inverse DCT, the
+// colour conversion, the scaling and the emit). The one-thread path in jpeg_scan.cpp does
+// both for each MCU in turn; jpeg_two_cores.cpp runs them side by side over a ring of bands.
+#pragma once
+
+#include <cstdint>
+
+#include "picture/jpeg/jpeg_decoder.h"
+
+namespace orvelo::jpeg_detail {
+
+// Sets the record up for jpeg_decoder_decode at `scale`: predictors, bit buffer, buffers.
+void start_scan(JpegDecoder& d, uint8_t scale);
+
+// Whether this decode should run on two threads: two cores and a picture worth a thread, or
+// as jpeg_decoder_set_cores says. Never at 1/8 size, where no transform is left to share.
+bool two_cores_wanted(const JpegDecoder& d);
+
+// Where the entropy decoding is between calls of decode_quantised_mcus.
+struct RestartCount {
+    unsigned sinceRestart = 0;  // MCUs since the last restart marker
+    unsigned sequence = 0;      // of the next restart marker
+};
+
+// Blocks of each MCU: its luminance blocks, then Cb and Cr.
+unsigned blocks_per_mcu(const JpegDecoder& d);
+// MCUs of the whole picture.
+uint32_t mcus_in_picture(const JpegDecoder& d);
+
+// Entropy-decodes the next `count` MCUs: each block's 64 quantised coefficients in raster
+// order into `blocks` (blocks_per_mcu blocks an MCU, all zero on entry), and into `dcOnly`
+// for each block whether it ended right after its DC value. `done` tells how many MCUs were
+// decoded whole; a result other than DEC_OK is why the next one was not.
+JpegResult decode_quantised_mcus(JpegDecoder& d, RestartCount& restart, unsigned count,
+                                 int16_t* blocks, uint8_t* dcOnly, unsigned& done);
+
+// The rest for `count` MCUs that decode_quantised_mcus gave, the first being MCU number
+// `first` of the picture: dequantised, transformed, converted and emitted in order. Leaves
+// `blocks` all zero again.
+JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
+                               const uint8_t* dcOnly, uint32_t first, unsigned count);
+
+// Decodes the picture with the entropy decoding on a thread of its own, a band ahead of the
+// caller's thread, which does the rest and calls `emit`. `ran` is false, with nothing read or
+// emitted, when the band ring or the thread could not be had; the caller then decodes on one
+// thread.
+JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, bool& ran);
+
+}  // namespace orvelo::jpeg_detail

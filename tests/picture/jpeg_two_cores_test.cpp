@@ -1,0 +1,226 @@
+// Decoding on two threads against decoding on one: the same MCUs, the same picture file and
+// the same end on damaged data, whichever thread runs ahead. Run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture/jpeg/jpeg_decoder.h"
+#include "picture/jpeg/jpeg_picture.h"
+#include "picture/jpeg_test_support.h"
+#include "picture/picture_conversion.h"
+#include "support/libjpeg_oracle.h"
+
+namespace orvelo::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The decoder's thread choice for one scope; every other test sees the machine's own.
+class Cores {
+public:
+    explicit Cores(JpegCores cores) { jpeg_decoder_set_cores(cores); }
+    ~Cores() { jpeg_decoder_set_cores(JpegCores::Auto); }
+    Cores(const Cores&) = delete;
+    Cores& operator=(const Cores&) = delete;
+};
+
+Transcript decode_with(JpegCores cores, const Bytes& bytes, DecodeOptions options) {
+    const Cores scope(cores);
+    options.assemble = false;
+    return decode_bytes(bytes, options);
+}
+
+void expect_same(const Transcript& one, const Transcript& two, const std::string& what) {
+    EXPECT_EQ(one.headers, two.headers) << what;
+    EXPECT_EQ(one.result, two.result) << what;
+    EXPECT_EQ(one.refusal, two.refusal) << what;
+    EXPECT_EQ(one.rects.size(), two.rects.size()) << what;
+    EXPECT_TRUE(one.mcuHashes == two.mcuHashes) << what;
+}
+
+void expect_same_on_both(const Bytes& bytes, const std::string& what, DecodeOptions options = {}) {
+    expect_same(decode_with(JpegCores::One, bytes, options),
+                decode_with(JpegCores::Two, bytes, options), what);
+}
+
+// Noise over gradients, so that most blocks carry many AC coefficients.
+Bytes noisy_picture(uint32_t width, uint32_t height, int lumaH, int lumaV, unsigned restart) {
+    JpegEncodeParams p;
+    p.width = width;
+    p.height = height;
+    p.lumaH = lumaH;
+    p.lumaV = lumaV;
+    p.quality = 95;
+    p.restartInterval = restart;
+    std::mt19937 rng(width * 31 + height);
+    return libjpeg_encode_to_memory(p, [&](uint32_t y, uint8_t* row) {
+        for (uint32_t x = 0; x < width * 3; ++x) row[x] = uint8_t(x / 7 + y / 3 + rng() % 48);
+    });
+}
+
+TEST(JpegTwoCores, EveryTestPictureGivesTheSameMcus) {
+    for (const char* folder : {"jpeg/baseline/", "jpeg/corrupt/", "jpeg/refuse/"}) {
+        for (const auto& [path, expect] : manifest_expectations(folder)) {
+            const Bytes bytes = read_file_bytes(testdata_path(path));
+            const bool large = bytes.size() > 300000;
+            for (uint8_t scale = 0; scale < (large ? 2 : 4); ++scale)
+                expect_same_on_both(bytes, path + " at scale " + std::to_string(scale),
+                                    {.scale = scale});
+        }
+    }
+    struct Shape {
+        uint32_t width, height;
+        int lumaH, lumaV;
+        unsigned restart;
+    };
+    const Shape shapes[] = {
+        {1000, 700, 2, 2, 0},
+        {999, 701, 2, 1, 0},
+        {777, 555, 1, 1, 7},
+        {1001, 333, 2, 2, 1},
+    };
+    for (const Shape& s : shapes)
+        expect_same_on_both(noisy_picture(s.width, s.height, s.lumaH, s.lumaV, s.restart),
+                            std::to_string(s.width) + "x" + std::to_string(s.height));
+}
+
+// What "jpg.bin" would hold: the checked picture written out.
+std::string converted_bytes(JpegCores cores, const std::string& path,
+                            const PictureOptions& options) {
+    const Cores scope(cores);
+    const CheckedPicture picture = check_picture(path, options);
+    if (!picture.result.ok) return "refused";
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return "no temporary file";
+    std::string error;
+    const bool written = write_picture_file(picture, file, error);
+    std::string bytes;
+    std::rewind(file);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(char(c));
+    std::fclose(file);
+    return written ? bytes : "not written: " + error;
+}
+
+TEST(JpegTwoCores, ConversionWritesTheSameFile) {
+    const char* photos[] = {
+        "jpeg/baseline/large/phone_12mp_4032x3024_420.jpg",
+        "jpeg/baseline/large/flower_2268x1512_444.jpg",
+        "jpeg/baseline/photoshop_dri25_444_exifthumb_200x200.jpg",
+        "jpeg/baseline/iptc_422_exifthumb_640x480.jpg",
+        "jpeg/corrupt/scanner_junk_before_rst_1744x2464.jpg",
+    };
+    PictureOptions crop;
+    crop.fit = FitMode::Crop;
+    crop.cropAt = std::array<double, 2>{300, 200};
+    PictureOptions smoothFit;
+    smoothFit.fit = FitMode::Fit;
+    smoothFit.smooth = true;
+    for (const char* photo : photos) {
+        for (const PictureOptions& options : {PictureOptions{}, crop, smoothFit}) {
+            const std::string path = testdata_path(photo);
+            const std::string one = converted_bytes(JpegCores::One, path, options);
+            EXPECT_GT(one.size(), 100u) << photo << ": " << one;
+            EXPECT_TRUE(one == converted_bytes(JpegCores::Two, path, options)) << photo;
+        }
+    }
+}
+
+// A damaged or cut file ends with the same code, the same reason and the same MCUs on both
+// paths, however far the entropy thread had run ahead; and an emit that stops the decoding
+// stops it at the same MCU.
+TEST(JpegTwoCores, DamageEndsBothPathsAlike) {
+    const Bytes photo =
+        read_file_bytes(testdata_path("jpeg/baseline/large/flower_2268x1512_444.jpg"));
+    ASSERT_FALSE(photo.empty());
+    const Bytes restarts = noisy_picture(800, 600, 2, 2, 3);
+    for (const Bytes* original : {&photo, &restarts}) {
+        const size_t n = original->size();
+        for (size_t keep : {n / 50, n / 3, n - n / 40, n - 3}) {
+            const Bytes cut(original->begin(), original->begin() + long(keep));
+            expect_same_on_both(cut, "cut to " + std::to_string(keep));
+        }
+        std::mt19937 rng(7);
+        for (int round = 0; round < 6; ++round) {
+            Bytes damaged = *original;
+            const size_t at = n / 8 + rng() % (n * 3 / 4);
+            for (int k = 0; k < 4; ++k) damaged[at + k] = uint8_t(rng());
+            damaged[at] = 0xFF;
+            damaged[at + 1] = uint8_t(0xC0 + round);  // a marker amid the data
+            expect_same_on_both(damaged, "damaged at " + std::to_string(at));
+        }
+        for (unsigned stop : {1u, 63u, 64u, 5000u})
+            expect_same_on_both(*original, "emit stops at " + std::to_string(stop),
+                                {.stopAfter = stop});
+    }
+    // A wrong restart number ends the decoding where the one-thread path ends it.
+    Bytes wrong = restarts;
+    const uint8_t rst[] = {0xFF, 0xD5};
+    const auto marker =
+        std::search(wrong.begin() + 600, wrong.end(), std::begin(rst), std::end(rst));
+    ASSERT_NE(marker, wrong.end());
+    marker[1] = 0xD2;
+    const Transcript two = decode_with(JpegCores::Two, wrong, {});
+    EXPECT_EQ(two.result, DEC_BAD_DATA);
+    EXPECT_EQ(two.refusal, JpegRefusal::BadEntropyData);
+    expect_same(decode_with(JpegCores::One, wrong, {}), two, "wrong restart number");
+}
+
+// The band hand-off with either thread the slow one: a read that yields now and then holds
+// the entropy thread back, an emit that yields holds the caller's thread back, so that each
+// waits for the other in turn.
+struct SlowSide {
+    JpegMemoryInput input;
+    unsigned reads = 0;
+    unsigned emits = 0;
+    unsigned readPause;  // yield on every n-th read; 0 never
+    unsigned emitPause;
+    uint64_t hash = 0xcbf29ce484222325ull;
+};
+
+unsigned slow_read(JpegDecoder* d, uint8_t* buffer, unsigned count) {
+    auto& s = *static_cast<SlowSide*>(d->device);
+    if (s.readPause != 0 && ++s.reads % s.readPause == 0) std::this_thread::yield();
+    return jpeg_memory_read(s.input, buffer, count);
+}
+
+int slow_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& r) {
+    auto& s = *static_cast<SlowSide*>(d->device);
+    if (s.emitPause != 0 && ++s.emits % s.emitPause == 0) std::this_thread::yield();
+    const size_t bytes = size_t(r.right - r.left + 1) * size_t(r.bottom - r.top + 1) * 3;
+    for (size_t i = 0; i < bytes; ++i) s.hash = (s.hash ^ pixels[i]) * 0x100000001b3ull;
+    s.hash = (s.hash ^ r.left ^ (uint64_t(r.top) << 16)) * 0x100000001b3ull;
+    return 1;
+}
+
+uint64_t decode_slowly(const Bytes& bytes, JpegCores cores, unsigned readPause,
+                       unsigned emitPause) {
+    const Cores scope(cores);
+    SlowSide side{{bytes.data(), bytes.size(), 0}, 0, 0, readPause, emitPause};
+    std::vector<uint8_t> pool(kJpegPoolSize);
+    JpegDecoder d;
+    if (jpeg_decoder_parse_headers(&d, slow_read, pool.data(), kJpegPoolSize, &side) != DEC_OK)
+        return 0;
+    return jpeg_decoder_decode(&d, slow_emit, 0) == DEC_OK ? side.hash : 1;
+}
+
+TEST(JpegTwoCores, BandsPassWhicheverThreadIsAhead) {
+    const Bytes picture = noisy_picture(640, 480, 2, 2, 0);
+    const uint64_t expected = decode_slowly(picture, JpegCores::One, 0, 0);
+    ASSERT_GT(expected, 1u);
+    struct Pauses {
+        unsigned read, emit;
+    };
+    for (const Pauses p : {Pauses{0, 0}, Pauses{1, 0}, Pauses{0, 1}, Pauses{3, 5}})
+        EXPECT_EQ(decode_slowly(picture, JpegCores::Two, p.read, p.emit), expected)
+            << "read pause " << p.read << ", emit pause " << p.emit;
+}
+
+}  // namespace
+}  // namespace orvelo::test
