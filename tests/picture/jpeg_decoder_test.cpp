@@ -401,8 +401,8 @@ TEST(JpegSamples, ScaledEdgesDropPartsSmallerThanAPixel) {
     EXPECT_EQ(half.rects[0].bottom, 2);
 }
 
-// The vectorised IDCT and colour conversion (where the processor has them) against the plain
-// ones, on random input including values far outside what real pictures give.
+// The vectorised dequantisation, IDCT and colour conversion (where the processor has them) against
+// the plain ones, on random input including values far outside what real pictures give.
 TEST(JpegKernels, EveryImplementationGivesTheSameBytes) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 2000; ++round) {
@@ -417,6 +417,21 @@ TEST(JpegKernels, EveryImplementationGivesTheSameBytes) {
         jpeg_detail::idct_portable(b, plain);
         ASSERT_EQ(0, std::memcmp(fast, plain, 64)) << "round " << round;
         for (int i = 0; i < 64; ++i) ASSERT_EQ(a[i], 0);
+    }
+    for (int round = 0; round < 500; ++round) {
+        int16_t quantised[64];
+        int16_t copy[64];
+        int32_t factors[64];
+        for (int i = 0; i < 64; ++i) {
+            quantised[i] = copy[i] = int16_t(rng());
+            factors[i] = round % 2 == 0 ? int32_t(rng() % 65536) : int32_t(rng());
+        }
+        int32_t fast[64];
+        int32_t plain[64];
+        jpeg_detail::best_dequantise()(quantised, factors, fast);
+        jpeg_detail::dequantise_portable(copy, factors, plain);
+        ASSERT_EQ(0, std::memcmp(fast, plain, sizeof fast)) << "dequantise, round " << round;
+        for (int i = 0; i < 64; ++i) ASSERT_TRUE(quantised[i] == 0 && copy[i] == 0);
     }
     for (int round = 0; round < 300; ++round) {
         uint8_t samples[6 * 64];
