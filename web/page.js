@@ -205,7 +205,8 @@ function wireConnect(core, words) {
         await navigator.serial.requestPort();
         core.serialConnect();
       } catch {
-        // no port chosen
+        // The chooser closed without a new port: open the one chosen in the list, if any.
+        if (control(133, 1001).options.length) core.serialOpen();
       }
     });
   }
@@ -221,8 +222,10 @@ function wireFirmwareDialog(core) {
   wireFileChooser(control(133, 1005), $('[data-file="firmware"]', dialog),
                   (name, bytes) => core.firmwareOpen(name, bytes));
   control(133, 1006).addEventListener('click', () => core.firmwareSend());
-  control(133, 1004).addEventListener('click', () => core.serialClose?.());
-  control(133, 1001).addEventListener('change', (e) => core.choosePort?.(e.target.selectedIndex));
+  control(133, 1004).addEventListener('click', () => core.serialClose());
+  control(133, 1001).addEventListener('change', (e) => core.choosePort(e.target.selectedIndex));
+  // The dialog's model says what it shows each time it opens.
+  control(102, 1460).addEventListener('click', () => core.firmwareDialog());
 }
 
 function wireMenu() {

@@ -161,21 +161,29 @@ export function makeView(core, { texts, storeSetting }) {
   };
 }
 
-// What the firmware dialog's model says: the chosen file's line, the note, which controls are
-// on, the ports to choose from; and whether the dialog is open at all.
+// What the firmware dialog's model says: its captions, the chosen file's line, the note, the
+// ports to choose from and which controls are on.
+const firmwareControls = { PortList: 1001, OpenPort: 1003, ClosePort: 1004, OpenFirmware: 1005, SendFirmware: 1006 };
+
 function drawFirmwareDialog(state) {
   const dialog = $('dialog[data-template="133"]');
-  if (state.file !== undefined) control(133, 1009).textContent = state.file;
-  if (state.note !== undefined) control(133, 1010).textContent = state.note;
-  for (const [id, on] of Object.entries(state.enabled || {})) {
-    const element = control(133, id);
-    if (element) element.disabled = !on;
-  }
+  const text = (id, value) => {
+    if (typeof value === 'string') control(133, id).textContent = value;
+  };
+  if (typeof state.title === 'string') $('h2', dialog).textContent = state.title;
+  if (typeof state.portGroup === 'string') $('legend', control(133, 1007)).textContent = state.portGroup;
+  text(1005, state.openFirmware);
+  text(1006, state.sendFirmware);
+  text(1009, state.file);
+  text(1010, state.note);
   if (Array.isArray(state.ports)) {
     const list = control(133, 1001);
+    const chosen = list.selectedIndex;
     list.replaceChildren(...state.ports.map((p, i) => new Option(p, String(i))));
-    if (state.port !== undefined) list.selectedIndex = state.port;
+    list.selectedIndex = Number.isInteger(state.port) ? state.port : Math.min(chosen, state.ports.length - 1);
   }
-  if (state.open === true && !dialog.open) dialog.showModal();
-  if (state.open === false && dialog.open) dialog.close();
+  for (const [name, on] of Object.entries(state.enabled || {})) {
+    const id = firmwareControls[name];
+    if (id) control(133, id).disabled = !on;
+  }
 }

@@ -86,7 +86,7 @@
   for (const name of ['openPicture', 'choosePictureKind', 'sendPicture', 'syncTime', 'pictureOrTime',
     'format', 'testPageRequest', 'chooseFit', 'chooseSmooth', 'chooseGifFit', 'chooseBackground',
     'dragCrop', 'dropCrop', 'moveCrop', 'answer', 'firmwareOpen', 'firmwareSend', 'hidConnect',
-    'serialConnect', 'close']) {
+    'serialConnect', 'serialOpen', 'serialClose', 'choosePort', 'firmwareDialog', 'close']) {
     core[name] = press(name);
   }
   globalThis.createOrveloCore = async () => core;

@@ -1,0 +1,224 @@
+// Stand-ins for the browser's device objects, run in the page before its own scripts: a WebHID
+// device (navigator.hid) or a Web Serial port (navigator.serial) behind which the simulator
+// module (createOrveloSim, served at test/orvelo_sim.js) plays the device. The test reads what
+// the device holds and switches faults through globalThis.standInDevice. Which of the two is
+// made is chosen by globalThis.standInLink ('hid' or 'serial'), set by the script before.
+(() => {
+  const link = globalThis.standInLink || 'hid';
+  const state = {
+    sim: null,
+    granted: false,
+    plugged: true,
+    reportsIn: 0,        // output reports the host sent
+    unplugAfter: 0,      // unplug when this many more reports (or writes) have come; 0: never
+    lineSettings: null,  // what the host opened the serial port with
+    opens: 0,
+    closes: 0,
+  };
+  const simReady = new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'test/orvelo_sim.js';
+    script.onload = () => createOrveloSim().then((sim) => {
+      state.sim = sim;
+      resolve(sim);
+    }, reject);
+    script.onerror = () => reject(new Error('test/orvelo_sim.js did not load'));
+    (document.head || document.documentElement).append(script);
+  });
+
+  // A host write counted towards an unplug the test asked for.
+  function countWrite() {
+    state.reportsIn += 1;
+    if (state.unplugAfter > 0 && --state.unplugAfter === 0) queueMicrotask(() => standInDevice.unplug());
+  }
+
+  // An event as the browser makes it; `target` stands for the port a navigator.serial event
+  // is about (the browser's bubble from the port to navigator.serial).
+  const fire = (target, type, init) => {
+    const event = new Event(type);
+    for (const [key, value] of Object.entries(init)) {
+      Object.defineProperty(event, key, { value, enumerable: true });
+    }
+    target.dispatchEvent(event);
+    target[`on${type}`]?.(event);
+  };
+
+  class StandInHidDevice extends EventTarget {
+    constructor() {
+      super();
+      this.vendorId = 0x1ea7;
+      this.productId = 0x005a;
+      this.productName = 'orvelo stand-in';
+      this.opened = false;
+      this.oninputreport = null;
+      const report = (reportId) => ({ reportId, items: [{ reportSize: 8, reportCount: 64 }] });
+      this.collections = [{ usagePage: 0xff00, usage: 1, type: 1, children: [],
+        inputReports: [report(0)], outputReports: [report(0)], featureReports: [] }];
+    }
+    async open() {
+      if (!state.plugged) throw new DOMException('Failed to open the device.', 'NotAllowedError');
+      await simReady;
+      this.opened = true;
+      state.opens += 1;
+    }
+    async close() {
+      this.opened = false;
+      state.closes += 1;
+    }
+    async forget() {
+      state.granted = false;
+      this.opened = false;
+    }
+    async sendReport(reportId, data) {
+      if (!this.opened || !state.plugged) throw new DOMException('The device must be opened first.', 'InvalidStateError');
+      const bytes = new Uint8Array(data.buffer ? data.buffer.slice(data.byteOffset, data.byteOffset + data.byteLength) : data);
+      if (reportId !== 0 || bytes.length !== 64) throw new TypeError(`report ${reportId} of ${bytes.length} bytes`);
+      countWrite();
+      state.sim.hidOutput(bytes);
+    }
+    async sendFeatureReport() {
+      throw new DOMException('no feature reports', 'NotAllowedError');
+    }
+    async receiveFeatureReport() {
+      throw new DOMException('no feature reports', 'NotAllowedError');
+    }
+  }
+
+  class StandInSerialPort extends EventTarget {
+    constructor() {
+      super();
+      this.readable = null;
+      this.writable = null;
+      this.connected = true;
+    }
+    getInfo() {
+      return { usbVendorId: 0x1a86, usbProductId: 0x7523 };
+    }
+    async open(options) {
+      if (!state.plugged) throw new DOMException('Failed to open serial port.', 'NetworkError');
+      if (this.readable) throw new DOMException('The port is already open.', 'InvalidStateError');
+      const sim = await simReady;
+      state.lineSettings = { baudRate: options.baudRate, dataBits: options.dataBits ?? 8,
+        stopBits: options.stopBits ?? 1, parity: options.parity ?? 'none', flowControl: options.flowControl ?? 'none' };
+      state.opens += 1;
+      let controller;
+      this.readable = new ReadableStream({ start: (c) => { controller = c; } });
+      sim.onSerial = (bytes) => {
+        try {
+          controller.enqueue(new Uint8Array(bytes));
+        } catch {
+          // the host has stopped reading
+        }
+      };
+      this.endRead = (error) => {
+        try {
+          error ? controller.error(error) : controller.close();
+        } catch {
+          // already ended
+        }
+      };
+      this.writable = new WritableStream({
+        write: (chunk) => {
+          if (!state.plugged) throw new DOMException('The device has been lost.', 'NetworkError');
+          const bytes = new Uint8Array(chunk);
+          for (let i = 0; i < bytes.length; i += 64) countWrite();
+          sim.serialInput(bytes);
+        },
+      });
+    }
+    async close() {
+      this.endRead?.();
+      this.readable = null;
+      this.writable = null;
+      state.closes += 1;
+    }
+    async setSignals() {}
+    async getSignals() {
+      return { dataCarrierDetect: false, clearToSend: true, ringIndicator: false, dataSetReady: true };
+    }
+    async forget() {
+      state.granted = false;
+    }
+  }
+
+  const device = link === 'hid' ? new StandInHidDevice() : new StandInSerialPort();
+
+  class StandInApi extends EventTarget {
+    constructor(kind) {
+      super();
+      this.kind = kind;
+      this.onconnect = null;
+      this.ondisconnect = null;
+    }
+    async getDevices() {
+      return state.granted && state.plugged ? [device] : [];
+    }
+    async getPorts() {
+      return state.granted && state.plugged ? [device] : [];
+    }
+    // The browser's chooser, answered at once: the device is picked.
+    async requestDevice({ filters } = {}) {
+      const matches = (filters || []).some((f) => f.vendorId === device.vendorId &&
+        (f.productId === undefined || f.productId === device.productId));
+      if (!matches || !state.plugged) return [];
+      state.granted = true;
+      return [device];
+    }
+    async requestPort() {
+      if (!state.plugged) throw new DOMException('No port selected by the user.', 'NotFoundError');
+      state.granted = true;
+      return device;
+    }
+  }
+
+  const api = new StandInApi(link);
+  const standInDevice = {
+    ready: simReady,
+    state: () => state.sim.state(),
+    fault: (faults) => state.sim.fault(faults),
+    counts: () => ({ reportsIn: state.reportsIn, opens: state.opens, closes: state.closes,
+      granted: state.granted, plugged: state.plugged, lineSettings: state.lineSettings }),
+    unplugAfter(writes) {
+      state.unplugAfter = writes;
+    },
+    unplug() {
+      if (!state.plugged) return;
+      state.plugged = false;
+      if (link === 'hid') {
+        device.opened = false;
+        fire(api, 'disconnect', { device });
+      } else {
+        device.connected = false;
+        device.endRead?.(new DOMException('The device has been lost.', 'NetworkError'));
+        fire(api, 'disconnect', { target: device });
+        fire(device, 'disconnect', {});
+      }
+    },
+    plug() {
+      if (state.plugged) return;
+      state.plugged = true;
+      if (link === 'hid') {
+        fire(api, 'connect', { device });
+      } else {
+        device.connected = true;
+        device.readable = null;
+        device.writable = null;
+        fire(api, 'connect', {});
+        fire(device, 'connect', {});
+      }
+    },
+  };
+  globalThis.standInDevice = standInDevice;
+
+  // Input reports from the simulator reach the page as the browser delivers them.
+  simReady.then((sim) => {
+    sim.onReport = (bytes) => {
+      if (link !== 'hid' || !device.opened || !state.plugged) return;
+      const data = new DataView(new Uint8Array(bytes).buffer);
+      fire(device, 'inputreport', { device, reportId: 0, data });
+    };
+  });
+
+  const place = link === 'hid' ? 'hid' : 'serial';
+  Object.defineProperty(Navigator.prototype, place, { configurable: true, get: () => api });
+})();
