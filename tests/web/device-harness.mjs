@@ -37,9 +37,9 @@ function countFrames() {
 const preview = '[data-template="130"] [data-id="1017"]';
 const send = '[data-template="130"] [data-id="1004"]';
 
-export async function openWithDevice(browser, url, link, { connect = true, dpr = 1 } = {}) {
+export async function openWithDevice(browser, url, link, { connect = true, dpr = 1, before = [] } = {}) {
   const page = await open(browser, url, { dpr,
-    before: [new Function(`globalThis.standInLink = '${link}';`), standInDevices, countFrames] });
+    before: [...before, new Function(`globalThis.standInLink = '${link}';`), standInDevices, countFrames] });
   await whenRunning(page);
   await page.evaluate(() => globalThis.standInDevice.ready.then(() => true));
 
