@@ -202,9 +202,17 @@ TEST(GifRenderer, InterlacedRowsFollowTheFourPasses) {
     EXPECT_EQ(p.frames[0].canvas.at(0, 1), 0x0000FFu);
 
     std::vector<int> rows;
-    int pass = 0;
-    for (int y = 0; y >= 0; y = gif_interlaced_next_row(y, 10, pass)) rows.push_back(y);
+    for (int n = 0; n < 10; ++n) rows.push_back(gif_interlaced_row(n, 10));
     EXPECT_EQ(rows, (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
+    // Every height: the four passes one after the other, each row once.
+    for (int height = 1; height <= 40; ++height) {
+        std::vector<int> passes;
+        for (const auto [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = first; y < height; y += step) passes.push_back(y);
+        std::vector<int> mapped;
+        for (int n = 0; n < height; ++n) mapped.push_back(gif_interlaced_row(n, height));
+        EXPECT_EQ(mapped, passes) << "height " << height;
+    }
 }
 
 TEST(GifRenderer, ImagesReachingOutsideTheCanvasAreClipped) {

@@ -42,6 +42,14 @@ public:
         return true;
     }
 
+    // Up to `n` bytes where they lie, fewer where the data ends: `n` becomes how many.
+    const uint8_t* take(size_t& n) {
+        if (n > remaining()) n = remaining();
+        const uint8_t* p = m_pos;
+        m_pos += n;
+        return p;
+    }
+
     bool skip(size_t n) {
         if (remaining() < n) {
             m_pos = m_end;

@@ -26,15 +26,17 @@ int colour_table_size(int packed) {
 
 }  // namespace
 
-int gif_interlaced_next_row(int y, int height, int& pass) {
-    static constexpr int kStart[4] = {0, 4, 2, 1};
-    static constexpr int kStep[4] = {8, 8, 4, 2};
-    y += kStep[pass];
-    while (y >= height) {
-        if (++pass > 3) return -1;
-        y = kStart[pass];
-    }
-    return y;
+int gif_interlaced_row(int n, int height) {
+    const int firstPass = (height + 7) / 8;  // rows 0, 8, 16 ...
+    if (n < firstPass) return n * 8;
+    n -= firstPass;
+    const int secondPass = (height + 3) / 8;  // rows 4, 12, 20 ...
+    if (n < secondPass) return 4 + n * 8;
+    n -= secondPass;
+    const int thirdPass = (height + 1) / 4;  // rows 2, 6, 10 ...
+    if (n < thirdPass) return 2 + n * 4;
+    n -= thirdPass;
+    return 1 + n * 2;
 }
 
 int GifRenderer::read_header(const uint8_t* data, size_t length) {
@@ -156,40 +158,97 @@ int GifRenderer::read_image(int xOffset, int yOffset, uint16_t& delay) {
 bool GifRenderer::draw_image(int xStart, int yStart, int numColors) {
     const uint8_t minCodeSize = m_reader.byte();
     if (m_reader.overrun()) return false;
-    m_lzw.start(minCodeSize, m_reader);
+    m_lzw.start(minCodeSize, numColors, m_reader);
     note_image_rect(xStart, yStart);
-
-    const bool interlaced = (m_descriptor.flags & kInterlacedFlag) != 0;
-    int row = 0;
-    int pass = 0;
-    for (int n = 0; n < m_descriptor.ySize; ++n) {
-        bool ended = false;
-        if (!draw_row(xStart, yStart + row, numColors, ended)) return false;
-        if (ended) break;  // an early end code: the rest of the image stays as it was
-        row = interlaced ? gif_interlaced_next_row(row, m_descriptor.ySize, pass) : row + 1;
-    }
+    if (!draw_rows(xStart, yStart)) return false;
     return m_lzw.finish();
 }
 
-// Collects the row's indices into runs and writes each run as one span when it is complete.
-bool GifRenderer::draw_row(int xStart, int y, int numColors, bool& ended) {
-    int runStart = 0;
-    int runIndex = -1;
-    for (int i = 0; i < m_descriptor.xSize; ++i) {
-        const int index = m_lzw.next_index();
-        if (index == GifLzwDecoder::kEndCode) {
-            ended = true;  // the run being collected is not written
-            return true;
-        }
-        if (index < 0 || index >= numColors) return false;
-        if (index != runIndex) {
-            if (runIndex >= 0) write_span(y, xStart + runStart, xStart + i - 1, runIndex);
-            runStart = i;
-            runIndex = index;
+// The codes' strings into the image's rows, straight onto the canvas, until every row is
+// full; an early end code leaves the rest as it was, damage ends the image with false.
+bool GifRenderer::draw_rows(int xStart, int yStart) {
+    const int width = m_descriptor.xSize;
+    if (width == 0 || m_descriptor.ySize == 0) return true;
+    m_rows = {};
+    m_rows.xStart = xStart;
+    m_rows.yStart = yStart;
+    m_rows.visibleFrom = std::clamp(-xStart, 0, width);
+    m_rows.visibleTo = std::clamp(m_canvasWidth - xStart, 0, width);
+    enter_row();
+    for (;;) {
+        const uint8_t* indices = nullptr;
+        int n = m_lzw.next_string(indices);
+        if (n < 0) return n == GifLzwDecoder::kEndCode;
+        while (n > 0) {
+            const int part = std::min(n, width - m_rows.x);
+            put(indices, part);
+            indices += part;
+            n -= part;
+            // What is left of the last string once every row is full is passed over.
+            if (m_rows.x == width && !next_row()) return true;
         }
     }
-    if (runIndex >= 0) write_span(y, xStart + runStart, xStart + m_descriptor.xSize - 1, runIndex);
+}
+
+void GifRenderer::enter_row() {
+    Rows& r = m_rows;
+    const bool interlaced = (m_descriptor.flags & kInterlacedFlag) != 0;
+    const int y =
+        r.yStart + (interlaced ? gif_interlaced_row(r.number, m_descriptor.ySize) : r.number);
+    const bool shows =
+        m_pixels != nullptr && y >= 0 && y < m_canvasHeight && r.visibleFrom < r.visibleTo;
+    r.line =
+        shows ? m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_canvasWidth) : nullptr;
+    r.x = 0;
+    r.held = 0;
+}
+
+// The row is full: its held run is drawn, and the next row begins (false: it was the last).
+bool GifRenderer::next_row() {
+    fill(m_rows.held, m_rows.x, m_rows.heldIndex);
+    if (++m_rows.number == m_descriptor.ySize) return false;
+    enter_row();
     return true;
+}
+
+// The next `count` indices of the row (no more than it has room for): all but the run at
+// their end are drawn, with the run held back before them when that ends here.
+void GifRenderer::put(const uint8_t* indices, int count) {
+    Rows& r = m_rows;
+    const int x = r.x;
+    r.x += count;
+    if (r.line == nullptr) return;
+    const int last = indices[count - 1];
+    int runStart = count - 1;
+    while (runStart > 0 && indices[runStart - 1] == last) --runStart;
+    if (runStart == 0 && (r.held == x || r.heldIndex == last)) {
+        r.heldIndex = last;  // the held run goes on, or these indices start it
+        return;
+    }
+    fill(r.held, x, r.heldIndex);
+    const int from = std::max(x, r.visibleFrom);
+    const int to = std::min(x + runStart, r.visibleTo);
+    if (from < to) {
+        uint32_t* const out = r.line + (r.xStart + from);
+        const uint8_t* const in = indices + (from - x);
+        const int transparent = m_transIndex;
+        for (int i = 0; i < to - from; ++i) {
+            if (in[i] != transparent) out[i] = m_colorTable[in[i]];
+        }
+    }
+    r.held = x + runStart;
+    r.heldIndex = last;
+}
+
+// Image columns [from, to) of the current row in the colour of `index`, where they show.
+void GifRenderer::fill(int from, int to, int index) {
+    const Rows& r = m_rows;
+    if (r.line == nullptr || index == m_transIndex) return;
+    from = std::max(from, r.visibleFrom);
+    to = std::min(to, r.visibleTo);
+    if (from >= to) return;
+    uint32_t* const out = r.line + (r.xStart + from);
+    std::fill(out, out + (to - from), m_colorTable[static_cast<size_t>(index)]);
 }
 
 void GifRenderer::note_image_rect(int xStart, int yStart) {
@@ -198,16 +257,6 @@ void GifRenderer::note_image_rect(int xStart, int yStart) {
     const int x1 = std::min(xStart + m_descriptor.xSize, m_canvasWidth);
     const int y1 = std::min(yStart + m_descriptor.ySize, m_canvasHeight);
     m_lastRect = x0 < x1 && y0 < y1 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
-}
-
-void GifRenderer::write_span(int y, int x0, int x1, int index) {
-    if (index == m_transIndex || m_pixels == nullptr) return;
-    if (y < 0 || y >= m_canvasHeight) return;
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, m_canvasWidth - 1);
-    if (x0 > x1) return;
-    uint32_t* row = m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_canvasWidth);
-    std::fill(row + x0, row + x1 + 1, m_colorTable[static_cast<size_t>(index)]);
 }
 
 }  // namespace orvelo

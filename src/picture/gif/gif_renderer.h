@@ -71,9 +71,26 @@ private:
     bool read_application_extension();
     int read_image(int xOffset, int yOffset, uint16_t& delay);
     bool draw_image(int xStart, int yStart, int numColors);
-    bool draw_row(int xStart, int y, int numColors, bool& ended);
+    bool draw_rows(int xStart, int yStart);
+    void enter_row();
+    bool next_row();
+    void put(const uint8_t* indices, int count);
+    void fill(int from, int to, int index);
     void note_image_rect(int xStart, int yStart);
-    void write_span(int y, int x0, int x1, int index);
+
+    // The image being drawn: where its rows land, and what the row being filled has so far.
+    // The run of equal indices at the end of a row's indices is held back until the row goes
+    // on: an image that ends inside a row leaves that run undrawn, as the device does.
+    struct Rows {
+        int xStart = 0, yStart = 0;  // the image's top-left corner on the canvas
+        int visibleFrom = 0;         // the image's columns that land on the canvas
+        int visibleTo = 0;
+        int number = 0;            // the row being filled, in the file's order
+        uint32_t* line = nullptr;  // its canvas row; null when it does not show
+        int x = 0;                 // indices the row has
+        int held = 0;              // where the run held back starts
+        int heldIndex = 0;
+    };
 
     uint32_t* m_pixels = nullptr;
     int m_canvasWidth = 0;
@@ -82,6 +99,7 @@ private:
     int m_loopCount = -1;
     GifByteReader m_reader;
     GifLzwDecoder m_lzw;
+    Rows m_rows;
     bool m_playing = false;  // a header was read and no final result given since
     uint16_t m_screenWidth = 0;
     uint16_t m_screenHeight = 0;
@@ -91,8 +109,9 @@ private:
     uint16_t m_delay = 0;
 };
 
-// Row position after `y` in an interlaced image of `height` rows starting at row 0; `pass` is
-// 0 .. 3 and moves on with the passes. Gives -1 when every row has been visited.
-int gif_interlaced_next_row(int y, int height, int& pass);
+// The row that the `n`-th row of an interlaced image of `height` rows (0 .. height - 1, in the
+// order of the file) is drawn on: every eighth row from 0, every eighth from 4, every fourth
+// from 2, then every second from 1.
+int gif_interlaced_row(int n, int height);
 
 }  // namespace orvelo
