@@ -1,6 +1,7 @@
 #include "picture/gif/gif_lzw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace orvelo {
@@ -13,6 +14,13 @@ constexpr size_t kCopyStep = 8;
 // The output since a clear code rarely needs more; a damaged or contrived file can take it to
 // about 8 MiB (4096 entries, each at most one index longer than the one before).
 constexpr size_t kFirstOutputSize = size_t{1} << 16;
+
+uint64_t load_little_endian(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
 }  // namespace
 
 void GifLzwDecoder::start(int minCodeSize, int colourCount, GifByteReader& reader) {
@@ -37,52 +45,158 @@ void GifLzwDecoder::start(int minCodeSize, int colourCount, GifByteReader& reade
     m_length[static_cast<size_t>(literals) + 1] = 0;  // the end code
 }
 
-int GifLzwDecoder::next_string(const uint8_t*& indices) {
-    if (m_clearCode < 0) return restart(indices);
-    const int code = next_code();
-    if (code < 0) return kError;
-    if (code >= m_nextCode || m_length[static_cast<size_t>(code)] == 0)
-        return special(code, indices);
-    const uint32_t length = m_length[static_cast<size_t>(code)];
-    const uint32_t from = m_start[static_cast<size_t>(code)];
-    if (m_full) {
-        indices = m_out.data() + from;
-        return static_cast<int>(length);
+int GifLzwDecoder::decode(int wanted, const uint8_t*& indices, int& status) {
+    status = 0;
+    uint32_t first = m_used;
+    if (m_clearCode < 0) {
+        status = begin_table();
+        if (status != 0) {
+            indices = m_out.data();
+            return 0;
+        }
+        first = m_used - 1;
     }
-    const uint32_t at = copy(from, length);
-    add_entry(m_previousStart, m_previousLength + 1);
-    m_previousStart = at;
-    m_previousLength = length;
-    indices = m_out.data() + at;
-    return static_cast<int>(length);
+    // The loop keeps the decoder's state in locals: the output's byte stores could alias the
+    // members, which would then be reloaded every step.
+    uint32_t goal = first + static_cast<uint32_t>(wanted);
+    uint32_t at = m_used;  // while the table grows, m_used follows the strings written
+    uint32_t used = m_used;
+    uint64_t bits = m_bits;
+    int bitCount = m_bitCount;
+    int codeSize = m_codeSize;
+    int nextCode = m_nextCode;
+    int codeLimit = m_codeLimit;
+    bool full = m_full;
+    uint32_t previousStart = m_previousStart;
+    uint32_t previousLength = m_previousLength;
+    const uint8_t* block = m_block;
+    const uint8_t* blockEnd = m_blockEnd;
+    uint8_t* out = m_out.data();
+    size_t room = m_out.size();
+    const auto save = [&] {
+        m_used = used;
+        m_bits = bits;
+        m_bitCount = bitCount;
+        m_codeSize = codeSize;
+        m_nextCode = nextCode;
+        m_codeLimit = codeLimit;
+        m_full = full;
+        m_previousStart = previousStart;
+        m_previousLength = previousLength;
+        m_block = block;
+    };
+
+    while (at < goal) {
+        if (bitCount < codeSize) {
+            if (blockEnd - block >= 8) {
+                // Whole bytes up to 63 bits, from one unaligned load.
+                const uint64_t word = load_little_endian(block);
+                const int bytes = (63 - bitCount) >> 3;
+                bits |= (word & ((uint64_t{1} << (8 * bytes)) - 1)) << bitCount;
+                block += bytes;
+                bitCount += 8 * bytes;
+            } else {
+                save();
+                const bool filled = refill();
+                bits = m_bits;
+                bitCount = m_bitCount;
+                block = m_block;
+                blockEnd = m_blockEnd;
+                if (!filled) {
+                    status = kError;
+                    break;
+                }
+            }
+        }
+        const int code = static_cast<int>(bits & ((uint64_t{1} << codeSize) - 1));
+        bits >>= codeSize;
+        bitCount -= codeSize;
+
+        uint32_t length = 0;
+        if (code < nextCode && m_length[static_cast<size_t>(code)] != 0) {
+            length = m_length[static_cast<size_t>(code)];
+            const uint32_t from = m_start[static_cast<size_t>(code)];
+            if (at + length + 1 + kCopyStep > room) {
+                grow(size_t{at} + length + 1 + kCopyStep);
+                out = m_out.data();
+                room = m_out.size();
+            }
+            // Every string in the table ends before `at`, so a step never reads what an
+            // earlier step of this copy wrote, except past the string's end.
+            for (uint32_t i = 0; i < length; i += kCopyStep)
+                std::memcpy(out + at + i, out + from + i, kCopyStep);
+        } else if (code == nextCode && !full) {
+            // The code being defined right now: the previous string plus its own first index.
+            length = previousLength + 1;
+            if (at + length + 1 + kCopyStep > room) {
+                grow(size_t{at} + length + 1 + kCopyStep);
+                out = m_out.data();
+                room = m_out.size();
+            }
+            for (uint32_t i = 0; i < previousLength; i += kCopyStep)
+                std::memcpy(out + at + i, out + previousStart + i, kCopyStep);
+            out[at + previousLength] = out[at];
+        } else if (code == m_endCode) {
+            status = kEndCode;
+            break;
+        } else if (code != m_clearCode) {
+            status = kError;  // past the table, or a literal without a colour
+            break;
+        } else if (at != first) {
+            m_clearCode = -1;  // what came before the clear code goes out first
+            break;
+        } else {
+            save();
+            status = begin_table();
+            if (status != 0) return 0;
+            first = m_used - 1;
+            goal = first + static_cast<uint32_t>(wanted);
+            at = used = m_used;
+            bits = m_bits;
+            bitCount = m_bitCount;
+            codeSize = m_codeSize;
+            nextCode = m_nextCode;
+            codeLimit = m_codeLimit;
+            full = m_full;
+            previousStart = m_previousStart;
+            previousLength = m_previousLength;
+            block = m_block;
+            blockEnd = m_blockEnd;
+            out = m_out.data();
+            room = m_out.size();
+            continue;
+        }
+        if (!full) {
+            // The new entry: the previous string and this one's first index, side by side.
+            m_start[static_cast<size_t>(nextCode)] = previousStart;
+            m_length[static_cast<size_t>(nextCode)] = static_cast<uint16_t>(previousLength + 1);
+            ++nextCode;
+            if (nextCode == codeLimit && codeLimit < kTableSize) {
+                codeLimit *= 2;
+                ++codeSize;
+            }
+            // A full table stays as it is until the next clear code.
+            full = nextCode == kTableSize;
+            previousStart = at;
+            previousLength = length;
+            used = at + length;
+        }
+        at += length;
+    }
+    save();
+    indices = out + first;
+    return static_cast<int>(at - first);
 }
 
-// The clear and end codes, literals without a colour, and codes not (yet) in the table.
-int GifLzwDecoder::special(int code, const uint8_t*& indices) {
-    if (code == m_clearCode) return restart(indices);
-    if (code == m_endCode) return kEndCode;
-    if (code != m_nextCode || m_full) return kError;
-    // The code being defined right now: the previous string plus its own first index.
-    const uint32_t length = m_previousLength + 1;
-    const uint32_t at = copy(m_previousStart, m_previousLength);
-    m_out[at + m_previousLength] = m_out[at];
-    m_used = at + length;
-    add_entry(m_previousStart, length);
-    m_previousStart = at;
-    m_previousLength = length;
-    indices = m_out.data() + at;
-    return static_cast<int>(length);
-}
-
-// The first code after a clear starts the table afresh and must be a literal.
-int GifLzwDecoder::restart(const uint8_t*& indices) {
+// After a clear code (or at the image's start): the table afresh, and its first code, which
+// must be a literal, written at the start of the output. 0, or kEndCode or kError.
+int GifLzwDecoder::begin_table() {
     if (m_minCodeSize > kLargestMinCodeSize) return kError;
     m_clearCode = 1 << m_minCodeSize;
     m_endCode = m_clearCode + 1;
     m_codeSize = m_minCodeSize + 1;
     m_codeLimit = 2 * m_clearCode;
     m_nextCode = m_clearCode + 2;
-    m_used = static_cast<uint32_t>(m_clearCode);  // the literals' strings stay
     m_full = false;
 
     int code;
@@ -93,36 +207,16 @@ int GifLzwDecoder::restart(const uint8_t*& indices) {
     if (code == m_endCode) return kEndCode;
     // The table holds nothing but the literals yet.
     if (code > m_clearCode || m_length[static_cast<size_t>(code)] == 0) return kError;
-    m_previousStart = copy(static_cast<uint32_t>(code), 1);
+    // The literals' strings stay; this one follows them.
+    m_previousStart = static_cast<uint32_t>(m_clearCode);
     m_previousLength = 1;
-    indices = m_out.data() + m_previousStart;
-    return 1;
+    m_out[m_previousStart] = static_cast<uint8_t>(code);
+    m_used = m_previousStart + 1;
+    return 0;
 }
 
-// Writes the `length` indices at `from` at the end of the output, with room for one more, and
-// gives where. Every string in the table ends before the output does, so a step of the copy
-// never reads what an earlier step of it wrote, except past the string's end.
-uint32_t GifLzwDecoder::copy(uint32_t from, uint32_t length) {
-    const uint32_t at = m_used;
-    const size_t need = size_t{at} + length + 1 + kCopyStep;
-    if (m_out.size() < need) m_out.resize(std::max(need, 2 * m_out.size()));
-    uint8_t* const out = m_out.data();
-    for (uint32_t i = 0; i < length; i += kCopyStep)
-        std::memcpy(out + at + i, out + from + i, kCopyStep);
-    m_used = at + length;
-    return at;
-}
-
-void GifLzwDecoder::add_entry(uint32_t start, uint32_t length) {
-    m_start[static_cast<size_t>(m_nextCode)] = start;
-    m_length[static_cast<size_t>(m_nextCode)] = static_cast<uint16_t>(length);
-    ++m_nextCode;
-    if (m_nextCode == m_codeLimit && m_codeLimit < kTableSize) {
-        m_codeLimit *= 2;
-        ++m_codeSize;
-    }
-    // A full table stays as it is until the next clear code.
-    m_full = m_nextCode == kTableSize;
+void GifLzwDecoder::grow(size_t need) {
+    m_out.resize(std::max(need, 2 * m_out.size()));
 }
 
 int GifLzwDecoder::next_code() {

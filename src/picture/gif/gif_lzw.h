@@ -27,9 +27,12 @@ public:
     // from `colourCount` up stand for colours the image has not got: damage.
     void start(int minCodeSize, int colourCount, GifByteReader& reader);
 
-    // The next code's string: its length (1 or more) with `indices` at its first index, valid
-    // until the next call; or kEndCode or kError.
-    int next_string(const uint8_t*& indices);
+    // Decodes codes until at least `wanted` (1 or more) indices have come out since this call,
+    // or the data ends, or a clear code follows some. Gives how many came out, with `indices`
+    // at the first of them (valid until the next call), and `status` 0, or kEndCode or kError
+    // for how the data ended after them. A code is read only while indices are wanted, so
+    // what lies beyond the image's last pixel is never decoded.
+    int decode(int wanted, const uint8_t*& indices, int& status);
 
     // Skips what is left of the image data up to its terminator; false when the file ends first.
     bool finish();
@@ -38,13 +41,11 @@ private:
     static constexpr int kTableSize = 4096;
     enum class Data { kMore, kDone, kCut };  // sub-blocks to come, terminator read, file ended
 
-    int restart(const uint8_t*& indices);
-    int special(int code, const uint8_t*& indices);
-    uint32_t copy(uint32_t from, uint32_t length);
-    void add_entry(uint32_t start, uint32_t length);
+    int begin_table();
     int next_code();
     bool refill();
     bool next_block();
+    void grow(size_t need);
 
     GifByteReader* m_reader = nullptr;
     const uint8_t* m_block = nullptr;  // the unread bytes of the current sub-block
@@ -58,7 +59,8 @@ private:
     std::array<uint32_t, kTableSize> m_start{};
     std::array<uint16_t, kTableSize> m_length{};
     // The literals' strings, then the strings of the codes since the last clear code while the
-    // table grows, with room for copies that run past a string's end.
+    // table grows (up to m_used); once it is full, each call's strings are copied after those.
+    // Room is kept for copies that run past a string's end.
     std::vector<uint8_t> m_out;
     uint32_t m_used = 0;
     uint32_t m_previousStart = 0;  // where the previous code's string was written

@@ -177,8 +177,8 @@ bool GifRenderer::draw_rows(int xStart, int yStart) {
     enter_row();
     for (;;) {
         const uint8_t* indices = nullptr;
-        int n = m_lzw.next_string(indices);
-        if (n < 0) return n == GifLzwDecoder::kEndCode;
+        int status = 0;
+        int n = m_lzw.decode(width - m_rows.x, indices, status);
         while (n > 0) {
             const int part = std::min(n, width - m_rows.x);
             put(indices, part);
@@ -187,6 +187,7 @@ bool GifRenderer::draw_rows(int xStart, int yStart) {
             // What is left of the last string once every row is full is passed over.
             if (m_rows.x == width && !next_row()) return true;
         }
+        if (status != 0) return status == GifLzwDecoder::kEndCode;
     }
 }
 
