@@ -19,6 +19,10 @@ fi
 if [[ -x "$root/scripts/build-web.sh" && -z "${ORVELO_WEB_STAND_IN:-}" ]]; then
   "$root/scripts/build-web.sh" >&2
 fi
+# The device tests compare what the page sends with what orvelo-cli convert writes.
+if [[ -f "$root/build-web/site/orvelo_core.js" && ! -x "$root/build/bin/orvelo-cli" ]]; then
+  "$root/scripts/build.sh" default orvelo-cli >&2
+fi
 cd "$root/tests/web"
 export PUPPETEER_SKIP_DOWNLOAD=1
 # Installed again only when the lockfile changed; from npm's cache when it has the packages.
