@@ -172,7 +172,8 @@ function wireTabs() {
   });
 }
 
-// A connect button the browser cannot serve becomes the word why, not a dead button.
+// A connect button the browser cannot serve becomes the word why, not a dead button (the
+// core's word; the page's own before the core has one).
 function replaceWithWord(button, word) {
   const note = document.createElement('span');
   note.className = 'missing-api';
@@ -182,10 +183,10 @@ function replaceWithWord(button, word) {
   button.replaceWith(note);
 }
 
-function wireConnect(core, words) {
+function wireConnect(core, words, texts) {
   const hid = $('[data-connect="hid"]');
   if (!('hid' in navigator)) {
-    replaceWithWord(hid, words.noHid);
+    replaceWithWord(hid, texts.noHid || words.noHid);
   } else {
     hid.addEventListener('click', async () => {
       try {
@@ -198,7 +199,7 @@ function wireConnect(core, words) {
   }
   const serial = $('[data-connect="serial"]');
   if (!('serial' in navigator)) {
-    replaceWithWord(serial, words.noSerial);
+    replaceWithWord(serial, texts.noSerial || words.noSerial);
   } else {
     serial.addEventListener('click', async () => {
       try {
@@ -263,7 +264,7 @@ export function startPage(core, { language, simulate, words, storeLanguage }) {
   wirePicturePage(core, view);
   wireTestPage(core);
   wireTabs();
-  wireConnect(core, words);
+  wireConnect(core, words, description.texts);
   wireFirmwareDialog(core);
   wireMenu();
   wireLanguage(language, storeLanguage);
