@@ -17,7 +17,7 @@ import pathlib
 import sys
 
 POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-          "img-src 'self' blob:; connect-src 'self'; worker-src 'self'; object-src 'none'; "
+          "img-src 'self'; connect-src 'self'; worker-src 'self'; object-src 'none'; "
           "base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
 
 

@@ -10,7 +10,7 @@ const siteFiles = [
   'orvelo_core.js', 'orvelo_core.wasm', 'orvelo_core.worker.js',
 ];
 const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; " +
-  "img-src 'self' blob:; connect-src 'self'; worker-src 'self'; object-src 'none'; " +
+  "img-src 'self'; connect-src 'self'; worker-src 'self'; object-src 'none'; " +
   "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 self.addEventListener('install', (event) => {
