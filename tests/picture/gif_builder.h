@@ -1,9 +1,11 @@
 // Builds small GIF files byte by byte for the renderer's tests. Pixel data is coded with
-// literal codes only, tracking the decoder's table growth so that code sizes stay in step.
+// literal codes only, or compressed as an encoder does, tracking the decoder's table growth so
+// that code sizes stay in step.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,37 @@ public:
             if (m_next >= 4000) code(m_clear);
             code(i);
         }
+    }
+
+    // The indices compressed as an encoder does, each code the longest string in the table,
+    // from a clear code to the end code. When the table is full it is cleared, or (with
+    // `clearWhenFull` false) kept as it is to the end, as some encoders do.
+    void compress(const std::vector<int>& indices, bool clearWhenFull) {
+        code(m_clear);
+        std::map<std::pair<int, int>, int> table;
+        int entry = m_clear + 2;
+        int current = -1;
+        for (int i : indices) {
+            if (current < 0) {
+                current = i;
+                continue;
+            }
+            const auto found = table.find({current, i});
+            if (found != table.end()) {
+                current = found->second;
+                continue;
+            }
+            code(current);
+            if (entry < 4096) table[{current, i}] = entry++;
+            if (entry == 4096 && clearWhenFull) {
+                code(m_clear);
+                table.clear();
+                entry = m_clear + 2;
+            }
+            current = i;
+        }
+        if (current >= 0) code(current);
+        code(end_code());
     }
 
     void raw(int value, int bits) {

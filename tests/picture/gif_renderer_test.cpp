@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "picture/gif_builder.h"
 #include "support/giflib_oracle.h"
+#include "support/temp_dir.h"
 #include "support/test_files.h"
 
 using namespace orvelo;
@@ -334,6 +336,81 @@ TEST(GifRenderer, TrailerEndsThePassAndANewHeaderPlaysAgain) {
         EXPECT_EQ(renderer->next_frame(0, 0, delay), 0);
         EXPECT_EQ(renderer->next_frame(0, 0, delay), 1);
         EXPECT_EQ(renderer->next_frame(0, 0, delay), 1);
+    }
+}
+
+// Indices as pictures have them: runs of one colour between stretches of noise.
+std::vector<int> patterned(size_t n, int colours, int runPercent, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<int> indices(n);
+    for (size_t i = 0; i < n; ++i)
+        indices[i] = i > 0 && static_cast<int>(random() % 100) < runPercent
+                         ? indices[i - 1]
+                         : static_cast<int>(random() % static_cast<unsigned>(colours));
+    return indices;
+}
+
+// LZW streams that make the decoder copy every kind of string: a table cleared when full, a
+// full table kept to the end (its strings handed out where they lie), codes used in the step
+// that defines them, code sizes 2 to 8, interlaced rows, images reaching past the canvas. Each
+// is drawn exactly as its indices say, and as giflib's decoding composited gives it.
+TEST(GifRendererFiles, LzwStreamsDrawTheirIndicesAsGiflibDoes) {
+    struct Case {
+        const char* name;
+        int width, height, left, top, minCodeSize, runPercent;
+        bool interlaced, clearWhenFull;
+    };
+    const Case cases[] = {
+        {"noise, table cleared when full", 150, 120, 0, 0, 8, 20, false, true},
+        {"noise, full table kept to the end", 220, 180, 0, 0, 8, 20, false, false},
+        {"long runs of two colours", 300, 100, 0, 0, 2, 97, false, false},
+        {"sixteen colours, interlaced, past the canvas", 100, 70, 100, 90, 4, 50, true, true},
+        {"eight colours, full table kept, interlaced", 300, 200, 0, 0, 3, 60, true, false},
+    };
+    TempDir dir("gif-lzw");
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int colours = 1 << c.minCodeSize;
+        std::vector<uint32_t> table(static_cast<size_t>(colours));
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = static_cast<uint32_t>(i * 0x010305 + 0x204060) & 0xFFFFFF;
+        const std::vector<int> indices =
+            patterned(static_cast<size_t>(c.width * c.height), colours, c.runPercent, seed++);
+        LzwBitWriter lzw(c.minCodeSize);
+        lzw.compress(indices, c.clearWhenFull);
+        const int screenWidth = c.left + c.width, screenHeight = c.top + c.height;
+        GifBuilder gif;
+        gif.header(screenWidth, screenHeight, table)
+            .image_descriptor({c.left, c.top, c.width, c.height, {}, {}, c.interlaced})
+            .raw({static_cast<uint8_t>(c.minCodeSize)})
+            .sub_blocks(lzw.bytes())
+            .trailer();
+
+        std::vector<uint32_t> canvas(static_cast<size_t>(screenWidth * screenHeight), 0);
+        auto renderer = std::make_unique<GifRenderer>();
+        renderer->set_canvas(canvas.data(), screenWidth, screenHeight);
+        ASSERT_EQ(renderer->read_header(gif.bytes().data(), gif.bytes().size()), 0);
+        uint16_t delay = 0;
+        ASSERT_EQ(renderer->next_frame(0, 0, delay), 0);
+        size_t wrong = 0;
+        for (int n = 0; n < c.height; ++n) {
+            const int y = c.interlaced ? gif_interlaced_row(n, c.height) : n;
+            for (int x = 0; x < c.width; ++x) {
+                const uint32_t want =
+                    table[static_cast<size_t>(indices[static_cast<size_t>(n * c.width + x)])];
+                if (canvas[static_cast<size_t>((c.top + y) * screenWidth + c.left + x)] != want)
+                    ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+
+        const ReferenceAnimation ref = giflib_reference(dir.write("stream.gif", gif.bytes()));
+        ASSERT_TRUE(ref.giflibOk);
+        const Playback p = play(gif.bytes());
+        ASSERT_EQ(p.frames.size(), 1u);
+        ASSERT_EQ(ref.frames.size(), 1u);
+        EXPECT_EQ(p.frames[0].canvas.pixels, ref.frames[0].canvas.pixels);
     }
 }
 
