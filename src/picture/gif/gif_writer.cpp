@@ -1,114 +1,102 @@
 #include "picture/gif/gif_writer.h"
 
-#include <gif_lib.h>
-
-#include <array>
-#include <cstring>
+#include <utility>
 
 namespace orvelo {
 
-struct GifWriter::Output {
-    std::vector<uint8_t> bytes;
-    size_t limit = 0;
-    bool tooLarge = false;
-};
-
 namespace {
 
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kApplicationLabel = 0xFF;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kDoNotDispose = 1 << 2;
 constexpr uint8_t kTransparentFlag = 1;
+constexpr uint8_t kColourTableFlag = 0x80;
+// Eight bits a primary colour, as giflib writes the header's colour resolution.
+constexpr uint8_t kColourResolution = 7 << 4;
 
-int write_to_memory(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<GifWriter::Output*>(gif->UserData);
-    const auto n = static_cast<size_t>(length);
-    if (out->bytes.size() + n > out->limit) {
-        out->tooLarge = true;
-        return 0;
-    }
-    out->bytes.insert(out->bytes.end(), data, data + n);
-    return length;
-}
-
-// A giflib colour map of `size` entries: the table, then black.
-ColorMapObject* make_map(const GifColours& table, int size) {
-    std::array<GifColorType, 256> colours{};
-    for (size_t i = 0; i < table.size() && i < colours.size(); ++i) {
-        colours[i].Red = static_cast<GifByteType>(table[i] >> 16);
-        colours[i].Green = static_cast<GifByteType>(table[i] >> 8);
-        colours[i].Blue = static_cast<GifByteType>(table[i]);
-    }
-    return GifMakeMapObject(size, colours.data());
-}
-
-GifFileType* as_gif(void* p) {
-    return static_cast<GifFileType*>(p);
+int bits_of(int tableSize) {
+    int bits = 1;
+    while ((1 << bits) < tableSize) ++bits;
+    return bits;
 }
 
 }  // namespace
 
-GifWriter::GifWriter() = default;
-
-GifWriter::~GifWriter() {
-    if (m_gif != nullptr) EGifCloseFile(as_gif(m_gif), nullptr);
+bool GifWriter::within_limit() {
+    if (m_bytes.size() <= m_limit) return true;
+    m_tooLarge = true;
+    m_error = "the GIF outgrew its limit of " + std::to_string(m_limit) + " bytes";
+    return false;
 }
 
-bool GifWriter::fail(int code) {
-    if (m_out && m_out->tooLarge) m_tooLarge = true;
-    const char* words = GifErrorString(code);
-    m_error = words != nullptr ? words : "giflib error " + std::to_string(code);
-    return false;
+void GifWriter::word(int value) {
+    m_bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+    m_bytes.push_back(static_cast<uint8_t>(value >> 8 & 0xFF));
+}
+
+// `colours`, then black up to the table's size.
+void GifWriter::table(const GifColours& colours) {
+    for (size_t i = 0; i < static_cast<size_t>(m_tableSize); ++i) {
+        const uint32_t c = i < colours.size() ? colours[i] : 0;
+        m_bytes.insert(m_bytes.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                       static_cast<uint8_t>(c)});
+    }
 }
 
 bool GifWriter::open(int width, int height, const GifColours& global, int tableSize, int loopCount,
                      size_t limit) {
-    m_out = std::make_unique<Output>();
-    m_out->limit = limit;
+    m_bytes.clear();
+    m_limit = limit;
     m_tableSize = tableSize;
-    int error = 0;
-    GifFileType* gif = EGifOpen(m_out.get(), write_to_memory, &error);
-    if (gif == nullptr) return fail(error);
-    m_gif = gif;
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = make_map(global, tableSize);
-    if (map == nullptr) return fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-    const int put = EGifPutScreenDesc(gif, width, height, 8, 0, map);
-    GifFreeMapObject(map);
-    if (put != GIF_OK) return fail(gif->Error);
-    if (loopCount < 0) return true;
-    const GifByteType loop[3] = {1, static_cast<GifByteType>(loopCount & 0xFF),
-                                 static_cast<GifByteType>(loopCount >> 8 & 0xFF)};
-    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK ||
-        EGifPutExtensionBlock(gif, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK)
-        return fail(gif->Error);
-    return true;
+    m_tableBits = bits_of(tableSize);
+    m_tooLarge = false;
+    m_error.clear();
+    const char signature[] = "GIF89a";
+    m_bytes.insert(m_bytes.end(), signature, signature + 6);
+    word(width);
+    word(height);
+    m_bytes.push_back(
+        static_cast<uint8_t>(kColourTableFlag | kColourResolution | (m_tableBits - 1)));
+    m_bytes.push_back(0);  // background colour index
+    m_bytes.push_back(0);  // pixel aspect ratio
+    table(global);
+    if (loopCount >= 0) {
+        const char id[] = "NETSCAPE2.0";
+        m_bytes.insert(m_bytes.end(), {kExtensionIntroducer, kApplicationLabel, 11});
+        m_bytes.insert(m_bytes.end(), id, id + 11);
+        m_bytes.insert(m_bytes.end(), {3, 1, static_cast<uint8_t>(loopCount & 0xFF),
+                                       static_cast<uint8_t>(loopCount >> 8 & 0xFF), 0});
+    }
+    return within_limit();
 }
 
 bool GifWriter::add_frame(const GifFrameOut& f) {
-    GifFileType* gif = as_gif(m_gif);
-    const GifByteType control[4] = {static_cast<GifByteType>(kDoNotDispose | kTransparentFlag),
-                                    static_cast<GifByteType>(f.delay & 0xFF),
-                                    static_cast<GifByteType>(f.delay >> 8),
-                                    static_cast<GifByteType>(f.transparent)};
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_OK)
-        return fail(gif->Error);
-    ColorMapObject* local = f.localTable ? make_map(*f.localTable, m_tableSize) : nullptr;
-    const int put = EGifPutImageDesc(gif, f.x, f.y, f.width, f.height, false, local);
-    if (local != nullptr) GifFreeMapObject(local);
-    if (put != GIF_OK) return fail(gif->Error);
-    for (int row = 0; row < f.height; ++row) {
-        GifPixelType* line = f.indices + static_cast<size_t>(row) * static_cast<size_t>(f.width);
-        if (EGifPutLine(gif, line, f.width) != GIF_OK) return fail(gif->Error);
-    }
-    return true;
+    m_bytes.insert(m_bytes.end(),
+                   {kExtensionIntroducer, kGraphicControlLabel, 4,
+                    static_cast<uint8_t>(kDoNotDispose | kTransparentFlag),
+                    static_cast<uint8_t>(f.delay & 0xFF), static_cast<uint8_t>(f.delay >> 8),
+                    static_cast<uint8_t>(f.transparent), 0});
+    m_bytes.push_back(kImageSeparator);
+    word(f.x);
+    word(f.y);
+    word(f.width);
+    word(f.height);
+    m_bytes.push_back(f.localTable ? static_cast<uint8_t>(kColourTableFlag | (m_tableBits - 1))
+                                   : uint8_t{0});
+    if (f.localTable) table(*f.localTable);
+    m_lzw->encode(f.indices, static_cast<size_t>(f.width) * static_cast<size_t>(f.height),
+                  m_tableBits, m_bytes);
+    return within_limit();
 }
 
 bool GifWriter::close(std::vector<uint8_t>& out) {
-    int error = 0;
-    const int closed = EGifCloseFile(as_gif(m_gif), &error);
-    m_gif = nullptr;
-    if (closed != GIF_OK) return fail(error);
-    out = std::move(m_out->bytes);
+    m_bytes.push_back(kTrailer);
+    if (!within_limit()) return false;
+    out = std::move(m_bytes);
+    m_bytes = {};
     return true;
 }
 
