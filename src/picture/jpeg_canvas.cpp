@@ -125,12 +125,19 @@ void place_into_canvas(const uint8_t* scaled, unsigned bytes, const FitPlacement
     }
 }
 
-// Smooth: the decoder's 1/8 size (one pixel a block, no inverse DCT) when it still has a
-// pixel for every destination pixel, else the full size. Its 1/2 and 1/4 sizes are left
-// out: they are colour-converted at full size and then averaged, so they take longer than
-// the full size does, and they lose the detail at the area's edges that the full size keeps.
+// Smooth: the decoder's 1/8 size (one pixel a block, no inverse DCT) when every destination
+// pixel covers at least kBlocksForOneEighth blocks each way, else the full size. At 1/8 a
+// block cut by a destination pixel's edge gives each side its mean, not its detail; with
+// fewer blocks a pixel those cut blocks weigh too much (a 2268 x 1512 photo at 1.5 to 1.8
+// blocks a pixel came out at 36.5 to 38.6 dB against the exact average, the 12 MP photo at
+// about 3 blocks a pixel at 41.5 to 42). Its 1/2 and 1/4 sizes are left out: they are
+// colour-converted at full size and then averaged, so they take longer than the full size
+// does, and they lose the detail at the area's edges that the full size keeps.
+constexpr double kBlocksForOneEighth = 2.5;
+
 uint8_t smooth_scale(const FitPlacement& at) {
-    return at.sw / 8 >= at.dw && at.sh / 8 >= at.dh ? 3 : 0;
+    const double reach = 8 * kBlocksForOneEighth;
+    return at.sw >= reach * at.dw && at.sh >= reach * at.dh ? 3 : 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "app/texts/picture_words.h"
 #include "picture/jpeg/jpeg_picture.h"
@@ -203,7 +204,7 @@ Deviation smooth_deviation(const std::string& file, const Decoded& d, const Pict
 }  // namespace
 
 // A picture the decoder gives at full size comes out as the exact average within rounding.
-// One at least eight times the destination is decoded at 1/8 size, a pixel a block, and
+// One at least twenty times the destination each way is decoded at 1/8 size, a pixel a block, and
 // averaged exactly from there: where the area's edges cut through a block its detail is
 // spread evenly, and a 4:2:0 block's colour is its MCU's, the departures left.
 TEST_F(JpegFitTest, SmoothIsTheExactAreaAverageOfTheFullSizeDecode) {
@@ -216,7 +217,7 @@ TEST_F(JpegFitTest, SmoothIsTheExactAreaAverageOfTheFullSizeDecode) {
             const Deviation dev = smooth_deviation(file, d, o);
             EXPECT_EQ(dev.border, 0);
             const FitPlacement p = place_picture(s.w, s.h, o);
-            const bool fullSize = p.sw < 8.0 * p.dw || p.sh < 8.0 * p.dh;
+            const bool fullSize = p.sw < 20.0 * p.dw || p.sh < 20.0 * p.dh;
             if (fullSize) {
                 EXPECT_LE(dev.worst, 0.5 + 1e-6);
             } else {
@@ -226,16 +227,33 @@ TEST_F(JpegFitTest, SmoothIsTheExactAreaAverageOfTheFullSizeDecode) {
     }
 }
 
-TEST_F(JpegFitTest, SmoothOfA12MegapixelPhoto) {
-    const std::string file = testdata_path("jpeg/baseline/large/phone_12mp_4032x3024_420.jpg");
-    const Decoded d = full_size(file);
-    for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit}) {
-        SCOPED_TRACE(std::string(fit_mode_name(mode)));
-        const Deviation dev = smooth_deviation(file, d, options(mode, true));
-        EXPECT_EQ(dev.border, 0);
-        EXPECT_GE(dev.psnr, 40.0);
-        EXPECT_LE(dev.mean, 1.5);
+// Smooth decodes at the smallest scale that still gives every screen pixel a source pixel,
+// trading exactness for speed; what it may cost is measured: against the exact area average
+// of the full-size decode, at least 40 dB on every photo of the test data that has at least
+// four times the screen's pixels and that the decoder takes.
+TEST_F(JpegFitTest, SmoothStaysWithin40DecibelsOfTheExactAverageOnEveryPhoto) {
+    namespace fs = std::filesystem;
+    unsigned photos = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(testdata_path("jpeg"))) {
+        const std::string file = path_to_utf8(entry.path());
+        if (!entry.is_regular_file() || entry.path().extension() != ".jpg") continue;
+        bool openFailed = false;
+        const JpegPicture header = jpeg_decode_file(file, 3, openFailed, false);
+        if (openFailed || header.result != DEC_OK ||
+            uint64_t(header.header.width) * header.header.height <
+                4u * kCanvasWidth * kCanvasHeight)
+            continue;
+        ++photos;
+        const Decoded d = full_size(file);
+        for (FitMode mode : {FitMode::Stretch, FitMode::Crop, FitMode::Fit}) {
+            SCOPED_TRACE(file + " " + std::string(fit_mode_name(mode)));
+            const Deviation dev = smooth_deviation(file, d, options(mode, true));
+            EXPECT_EQ(dev.border, 0);
+            EXPECT_GE(dev.psnr, 40.0);
+            EXPECT_LE(dev.mean, 1.5);
+        }
     }
+    EXPECT_GE(photos, 3u);  // the 12 MP phone photo, the flower, the scanned page at least
 }
 
 // libjpeg-turbo's decode as an independent reference: the smooth canvas against the exact
