@@ -5,7 +5,10 @@
 // own 1/8 decode (scale_denom 8).
 // Both write RGB into a full-size buffer allocated once. Prints the ratio ours / libjpeg-turbo
 // of the fastest decode of each (thread CPU time), which other processes on a busy machine
-// disturb less than mean wall-clock time.
+// disturb less than mean wall-clock time. Ours also decodes on two threads, where the
+// fastest wall time counts (and the CPU time of the whole process beside it): its ratio to
+// our own one-thread decode and to libjpeg-turbo's; on a busy machine the second thread
+// finds no free core and the figure says little.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -118,10 +121,14 @@ int copy_mcu(orvelo::JpegDecoder* d, const uint8_t* pixels, const orvelo::JpegRe
     return 1;
 }
 
-double thread_seconds() {
+double clock_seconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double thread_seconds() {
+    return clock_seconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 void record(const std::string& name, double seconds) {
@@ -134,13 +141,17 @@ std::string case_name(const benchmark::State& state) {
     return std::string(kind_name(state.range(0))) + (state.range(1) == 3 ? " 1/8" : "");
 }
 
+// Range 2: 1 on one thread, 2 on two.
 void BM_OrveloDecode(benchmark::State& state) {
     const auto& bytes = bytes_of(state.range(0));
     const auto scale = uint8_t(state.range(1));
+    const bool two = state.range(2) == 2;
+    orvelo::jpeg_decoder_set_cores(two ? orvelo::JpegCores::Two : orvelo::JpegCores::One);
     std::vector<uint8_t> rgb(size_t(4032) * 3024 * 3);
     std::vector<uint8_t> pool(orvelo::kJpegPoolSize);
     for (auto _ : state) {
-        const double start = thread_seconds();
+        const double start = two ? clock_seconds(CLOCK_MONOTONIC) : thread_seconds();
+        const double cpuStart = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
         Target target{&bytes, 0, &rgb, size_t(4032) * 3};
         orvelo::JpegDecoder d;
         if (orvelo::jpeg_decoder_parse_headers(&d, read_memory, pool.data(), uint32_t(pool.size()),
@@ -150,8 +161,16 @@ void BM_OrveloDecode(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(rgb.data());
-        record("orvelo " + case_name(state), thread_seconds() - start);
+        if (two) {
+            record("orvelo two threads " + case_name(state),
+                   clock_seconds(CLOCK_MONOTONIC) - start);
+            record("orvelo two threads cpu " + case_name(state),
+                   clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
+        } else {
+            record("orvelo " + case_name(state), thread_seconds() - start);
+        }
     }
+    orvelo::jpeg_decoder_set_cores(orvelo::JpegCores::Auto);
 }
 
 void BM_LibjpegTurboDecode(benchmark::State& state) {
@@ -191,7 +210,15 @@ void cases(benchmark::internal::Benchmark* b) {
     b->Args({0, 0})->Args({1, 0})->Args({0, 3})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }
 
-BENCHMARK(BM_OrveloDecode)->Apply(cases);
+// The same on one thread and on two (1/8 size is decoded on one either way).
+void our_cases(benchmark::internal::Benchmark* b) {
+    for (int64_t cores : {1, 2}) {
+        b->Args({0, 0, cores})->Args({1, 0, cores});
+    }
+    b->Args({0, 3, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
+BENCHMARK(BM_OrveloDecode)->Apply(our_cases);
 BENCHMARK(BM_LibjpegTurboDecode)->Apply(cases);
 
 }  // namespace
@@ -214,6 +241,14 @@ int main(int argc, char** argv) {
                 "fastest %s decode (CPU time): orvelo %.1f ms, libjpeg-turbo %.1f ms; "
                 "ratio %.2f\n",
                 kind, t.at(ours) * 1e3, t.at(peer) * 1e3, t.at(ours) / t.at(peer));
+        const std::string two = std::string("orvelo two threads ") + kind;
+        const std::string twoCpu = std::string("orvelo two threads cpu ") + kind;
+        if (t.count(two) && t.count(ours) && t.count(peer))
+            std::printf(
+                "fastest %s decode on two threads (wall time): %.1f ms, cpu %.1f ms; ratio to "
+                "one thread %.2f, to libjpeg-turbo %.2f\n",
+                kind, t.at(two) * 1e3, t.at(twoCpu) * 1e3, t.at(two) / t.at(ours),
+                t.at(two) / t.at(peer));
     }
     return 0;
 }

@@ -1,10 +1,16 @@
-// Smooth conversion of the 12 MP phone photo, whole processes, in one run beside:
-//   - ImageMagick's fast path for the same job, which lets libjpeg decode at a reduced size:
+// Whole-process conversions of two photos, each beside its peer in the same run:
+//   - the 12 MP phone photo of the test data, and an 8.3 MP (3840 x 2160) photo cut from it
+//     with jpegtran, losslessly, with a restart marker after every MCU row;
+//   - orvelo-cli convert (stretch, decoded at full size) beside djpeg's full decode:
+//       djpeg -outfile /dev/null IN                           goal: convert / djpeg <= 0.6
+//   - orvelo-cli convert --smooth beside ImageMagick's fast path for the same job, which lets
+//     libjpeg decode at a reduced size:
 //       /usr/bin/convert -define jpeg:size=320x256 IN -resize 160x128 OUT.jpg
-//   - our own stretch path (the default): orvelo-cli convert IN -o OUT
-// Goals: smooth / ImageMagick <= 0.5 and smooth / stretch <= 0.35. The runs take turns, and
-// each figure is the best of them, in wall time and in CPU time (user + system), so that other
-// work on the machine weighs on all three alike.
+//                                                             goal: smooth / ImageMagick <= 0.45
+//   - and the start of orvelo-cli (--version) beside a bare C++ program's.
+// The runs take turns, and each figure is the best of them, in wall time and in CPU time (user
+// + system), so that other work on the machine weighs on all of them alike. Wall time is what
+// the goals are about: the conversion decodes on two threads where the machine has two cores.
 //
 //   smooth_convert_bench [RUNS]   (default 7)
 #include <unistd.h>
@@ -26,13 +32,49 @@ using orvelo::test::measure_process;
 using orvelo::test::ProcessMeasurement;
 
 constexpr const char* kImageMagick = "/usr/bin/convert";  // /usr/local/bin/convert may wrap it
+constexpr double kConvertGoal = 0.6;
+constexpr double kSmoothGoal = 0.45;
 
 struct Contender {
-    const char* name;
+    std::string name;
     std::vector<std::string> argv;
     double wall = 1e9, cpu = 1e9;
     bool ok = true;
 };
+
+void measure(std::vector<Contender>& contenders, int runs) {
+    for (int r = 0; r < runs; ++r) {
+        for (Contender& k : contenders) {
+            const ProcessMeasurement m = measure_process(k.argv);
+            k.ok = k.ok && m.ok;
+            k.wall = std::min(k.wall, m.seconds);
+            k.cpu = std::min(k.cpu, m.cpuSeconds);
+        }
+    }
+}
+
+void print(const Contender& k) {
+    std::printf("  %-36s %s  wall %7.1f ms  cpu %7.1f ms\n", k.name.c_str(),
+                k.ok ? "ok    " : "FAILED", k.wall * 1e3, k.cpu * 1e3);
+}
+
+// Prints "<photo>: <what> / <peer>: wall R, cpu R" and tells whether the wall ratio meets `goal`.
+bool ratio(const char* photo, const char* label, const Contender& ours, const Contender& peer,
+           double goal) {
+    const double wall = ours.wall / peer.wall;
+    std::printf("  %s: %s: wall %.2f, cpu %.2f (goal <= %.2f)\n", photo, label, wall,
+                ours.cpu / peer.cpu, goal);
+    return ours.ok && peer.ok && wall <= goal;
+}
+
+// The 8.3 MP photo, cut from the 12 MP one on MCU boundaries (no re-encoding).
+bool make_8mp_photo(const std::string& path) {
+    const std::string command = "jpegtran -copy none -crop 3840x2160+96+432 -restart 1 -outfile '" +
+                                path + "' '" + phone_photo_path() + "'";
+    if (std::system(command.c_str()) == 0) return true;
+    std::fprintf(stderr, "jpegtran could not make %s\n", path.c_str());
+    return false;
+}
 
 }  // namespace
 
@@ -43,41 +85,48 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("orvelo-smooth-bench-" + std::to_string(getpid()));
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string photo = phone_photo_path();
     const std::string out = (folder / "jpg.bin").string();
     const std::string imOut = (folder / "im.jpg").string();
-    std::vector<Contender> c = {
-        {"orvelo-cli convert --smooth", {ORVELO_CLI, "convert", photo, "-o", out, "--smooth"}},
-        {"orvelo-cli convert (stretch)", {ORVELO_CLI, "convert", photo, "-o", out}},
-        {"ImageMagick jpeg:size + resize",
-         {kImageMagick, "-define", "jpeg:size=320x256", photo, "-resize", "160x128", imOut}},
-        {"orvelo-cli --smooth --fit crop",
-         {ORVELO_CLI, "convert", photo, "-o", out, "--smooth", "--fit", "crop"}},
-        {"orvelo-cli --smooth --fit fit",
-         {ORVELO_CLI, "convert", photo, "-o", out, "--smooth", "--fit", "fit"}},
+    const std::string photo8 = (folder / "photo-8.3mp.jpg").string();
+    if (!make_8mp_photo(photo8)) return 1;
+    struct Photo {
+        const char* name;
+        const char* shortName;
+        std::string path;
     };
-    for (int r = 0; r < runs; ++r) {
-        for (Contender& k : c) {
-            const ProcessMeasurement m = measure_process(k.argv);
-            k.ok = k.ok && m.ok;
-            k.wall = std::min(k.wall, m.seconds);
-            k.cpu = std::min(k.cpu, m.cpuSeconds);
-        }
+    const Photo photos[] = {
+        {"12 MP photo 4032x3024 4:2:0", "12 MP", phone_photo_path()},
+        {"8.3 MP photo 3840x2160 4:2:0, restarts", "8.3 MP", photo8},
+    };
+    bool met = true;
+    for (const Photo& p : photos) {
+        std::vector<Contender> c = {
+            {"orvelo-cli convert (stretch)", {ORVELO_CLI, "convert", p.path, "-o", out}},
+            {"djpeg (full decode)", {"djpeg", "-outfile", "/dev/null", p.path}},
+            {"orvelo-cli convert --smooth", {ORVELO_CLI, "convert", p.path, "-o", out, "--smooth"}},
+            {"ImageMagick jpeg:size + resize",
+             {kImageMagick, "-define", "jpeg:size=320x256", p.path, "-resize", "160x128", imOut}},
+            {"orvelo-cli --smooth --fit crop",
+             {ORVELO_CLI, "convert", p.path, "-o", out, "--smooth", "--fit", "crop"}},
+            {"orvelo-cli --smooth --fit fit",
+             {ORVELO_CLI, "convert", p.path, "-o", out, "--smooth", "--fit", "fit"}},
+        };
+        measure(c, runs);
+        std::printf("%s to 160 x 128, whole processes, best of %d\n", p.name, runs);
+        for (const Contender& k : c) print(k);
+        met = ratio(p.shortName, "convert / djpeg", c[0], c[1], kConvertGoal) && met;
+        met = ratio(p.shortName, "smooth / ImageMagick", c[2], c[3], kSmoothGoal) && met;
     }
-    std::printf("12 MP photo 4032x3024 4:2:0 to 160 x 128, whole processes, best of %d\n", runs);
-    for (const Contender& k : c)
-        std::printf("  %-34s %s  wall %7.1f ms  cpu %7.1f ms\n", k.name, k.ok ? "ok    " : "FAILED",
-                    k.wall * 1e3, k.cpu * 1e3);
-    const Contender& smooth = c[0];
-    const Contender& stretch = c[1];
-    const Contender& im = c[2];
-    const double vsIm = smooth.wall / im.wall, vsStretch = smooth.wall / stretch.wall;
-    std::printf("  smooth / ImageMagick: wall %.2f, cpu %.2f (goal <= 0.5)\n", vsIm,
-                smooth.cpu / im.cpu);
-    std::printf("  smooth / stretch:     wall %.2f, cpu %.2f (goal <= 0.35)\n", vsStretch,
-                smooth.cpu / stretch.cpu);
+    std::vector<Contender> start = {
+        {"orvelo-cli --version", {ORVELO_CLI, "--version"}},
+        {"a bare C++ program", {ORVELO_BARE_PROGRAM}},
+    };
+    measure(start, runs * 3);
+    std::printf("process start, best of %d\n", runs * 3);
+    for (const Contender& k : start) print(k);
+    std::printf("  start / bare program: wall %.2f, cpu %.2f\n", start[0].wall / start[1].wall,
+                start[0].cpu / start[1].cpu);
     fs::remove_all(folder, ec);
-    const bool met = smooth.ok && stretch.ok && im.ok && vsIm <= 0.5 && vsStretch <= 0.35;
     std::printf("goals %s\n", met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

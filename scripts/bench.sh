@@ -79,7 +79,27 @@ bench_window_start() {
     "$(sed -n 's/^start to first painted window.*ratio \([0-9.]*\).*/\1/p' "$logs/window_start.txt")" 1.5
 }
 
+# Photos converted by whole orvelo-cli processes: stretched beside djpeg's full decode,
+# smoothed beside ImageMagick's reduced-size path; and the decoder alone on one and two threads.
+bench_photos() {
+  run photos "$bin/smooth_convert_bench" 7
+  local log=$logs/photos.txt photo
+  for photo in "12 MP" "8.3 MP"; do
+    figure "$photo photo: orvelo-cli convert / djpeg, whole processes" \
+      "$(sed -n "s|^  $photo: convert / djpeg: wall \([0-9.]*\).*|\1|p" "$log")" 0.6
+    figure "$photo photo: convert --smooth / ImageMagick jpeg:size" \
+      "$(sed -n "s|^  $photo: smooth / ImageMagick: wall \([0-9.]*\).*|\1|p" "$log")" 0.45
+  done
+  figure "  orvelo-cli start / a bare C++ program's" \
+    "$(sed -n 's/^  start \/ bare program: wall \([0-9.]*\).*/\1/p' "$log")" -
+  run jpeg_decode "$bin/jpeg_decode_bench"
+  figure "  12 MP decode in process, two threads / one (wall)" \
+    "$(sed -n 's/^fastest colour decode on two threads.*ratio to one thread \([0-9.]*\).*/\1/p' \
+      "$logs/jpeg_decode.txt")" -
+}
+
 bench_download
+bench_photos
 [[ $windows -eq 0 ]] || bench_window_start
 
 echo

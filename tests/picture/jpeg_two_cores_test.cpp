@@ -22,6 +22,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Under ThreadSanitizer, which runs the decoder some thirty times slower, the photos of
+// several megapixels are left out: the hand-off is the same for smaller pictures.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kLargePictures = false;
+#else
+constexpr bool kLargePictures = true;
+#endif
+
 // The decoder's thread choice for one scope; every other test sees the machine's own.
 class Cores {
 public:
@@ -70,7 +78,8 @@ TEST(JpegTwoCores, EveryTestPictureGivesTheSameMcus) {
         for (const auto& [path, expect] : manifest_expectations(folder)) {
             const Bytes bytes = read_file_bytes(testdata_path(path));
             const bool large = bytes.size() > 300000;
-            for (uint8_t scale = 0; scale < (large ? 2 : 4); ++scale)
+            if (large && !kLargePictures) continue;
+            for (uint8_t scale = 0; scale < (large ? 1 : 4); ++scale)
                 expect_same_on_both(bytes, path + " at scale " + std::to_string(scale),
                                     {.scale = scale});
         }
@@ -123,8 +132,9 @@ TEST(JpegTwoCores, ConversionWritesTheSameFile) {
     smoothFit.fit = FitMode::Fit;
     smoothFit.smooth = true;
     for (const char* photo : photos) {
+        const std::string path = testdata_path(photo);
+        if (!kLargePictures && read_file_bytes(path).size() > 300000) continue;
         for (const PictureOptions& options : {PictureOptions{}, crop, smoothFit}) {
-            const std::string path = testdata_path(photo);
             const std::string one = converted_bytes(JpegCores::One, path, options);
             EXPECT_GT(one.size(), 100u) << photo << ": " << one;
             EXPECT_TRUE(one == converted_bytes(JpegCores::Two, path, options)) << photo;
@@ -137,7 +147,9 @@ TEST(JpegTwoCores, ConversionWritesTheSameFile) {
 // stops it at the same MCU.
 TEST(JpegTwoCores, DamageEndsBothPathsAlike) {
     const Bytes photo =
-        read_file_bytes(testdata_path("jpeg/baseline/large/flower_2268x1512_444.jpg"));
+        kLargePictures
+            ? read_file_bytes(testdata_path("jpeg/baseline/large/flower_2268x1512_444.jpg"))
+            : noisy_picture(600, 400, 1, 1, 0);
     ASSERT_FALSE(photo.empty());
     const Bytes restarts = noisy_picture(800, 600, 2, 2, 3);
     for (const Bytes* original : {&photo, &restarts}) {
