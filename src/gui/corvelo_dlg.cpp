@@ -314,9 +314,7 @@ QProgressBar* CorveloDlg::ProgressBar() const {
 void CorveloDlg::OnMenuCommand(int id) {
     trace("ffff=%d\r\n", id);
     if (id != ID_MENU_UPDATE || IsShutDown()) return;
-    const std::vector<std::string> names = m_session.PortNames();
-    for (size_t i = 0; i < m_firmwareDlg->m_comNames.size(); ++i)
-        m_firmwareDlg->m_comNames[i] = i < names.size() ? qs(names[i]) : QString();
+    m_firmwareDlg->SetPortNames(m_session.PortNames());
     m_firmwareDlg->m_hMainWnd = m_session.MainWindow();
     m_firmwareDlg->exec();
 }

@@ -477,9 +477,7 @@ void CorveloDlg::RunPendingLater() {
 void CorveloDlg::OnMenuCommand(int id) {
     trace("ffff=%d\r\n", id);
     if (id != ID_MENU_UPDATE || IsShutDown()) return;
-    const std::vector<std::string> names = m_session.PortNames();
-    for (size_t i = 0; i < m_firmwareDlg.m_comNames.size(); ++i)
-        m_firmwareDlg.m_comNames[i] = i < names.size() ? names[i] : std::string();
+    m_firmwareDlg.SetPortNames(m_session.PortNames());
     m_firmwareDlg.m_hMainWnd = m_session.MainWindow();
     m_firmwareDlg.DoModal(m_hwnd);
 }
