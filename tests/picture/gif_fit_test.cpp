@@ -333,6 +333,36 @@ TEST(GifFit, RefusesWhatItCannotFit) {
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// Through the check every front end runs, a GIF whose first frame does not draw says so
+// before anything the fit would say about it.
+TEST(GifFit, CheckedGifsSayFirstThatTheirFirstFrameDoesNotDraw) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool firstFrameDraws;
+        RefusalKind kind;
+    };
+    const Case cases[] = {
+        {"too large to fit", 65535, 65535, true, RefusalKind::kGifTooLargeToFit},
+        {"too large to fit, first frame damaged", 65535, 65535, false, RefusalKind::kGifNoFrame},
+        {"larger than the screen, first frame damaged", 320, 256, false, RefusalKind::kGifNoFrame},
+    };
+    TempDir dir("gif-fit-check");
+    PictureOptions options;
+    options.gifFit = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifBuilder b;
+        b.header(c.width, c.height, kTable);
+        // Index 9 lies beyond the table's eight colours: the device stops there.
+        b.image(GifImage(0, 0, 2, 2, {1, 2, 3, c.firstFrameDraws ? 4 : 9}, {}, false, 4));
+        const CheckedPicture checked =
+            check_picture(dir.write("big.gif", b.trailer().bytes()), options);
+        EXPECT_FALSE(checked.result.ok);
+        EXPECT_EQ(checked.result.refusal.kind, c.kind);
+    }
+}
+
 // A file that ends inside its third frame keeps the two frames the device would play.
 TEST(GifFit, DamagedLaterFrameEndsTheAnimationWhereTheDeviceEndsIt) {
     TempDir dir("gif-fit-damaged");

@@ -105,19 +105,29 @@ CheckedPicture check_gif_picture(const std::string& path, const PictureOptions& 
         return picture;
     }
     // A file whose first frame cannot be drawn would show nothing on the device either; it
-    // must not replace the picture that "jpg.bin" holds now.
+    // must not replace the picture that "jpg.bin" holds now. A fit reads every frame anyway
+    // and refuses a GIF without one, so a fitted GIF is only probed when its fit fails
+    // otherwise, the first frame's refusal coming first as for any GIF.
     auto first = std::make_unique<PictureCanvas>();
     probe->set_canvas(first.get());
     uint16_t delay = 0;
-    if (probe->next_frame(0, 0, delay) != 0) {
+    const bool fitting = options.gifFit && gif_larger_than_screen(result.width, result.height);
+    if (!fitting && probe->next_frame(0, 0, delay) != 0) {
         result.refusal.kind = RefusalKind::kGifNoFrame;
         return picture;
     }
-    if (options.gifFit && gif_larger_than_screen(result.width, result.height)) {
+    if (fitting) {
         // From here on the fitted copy is the picture: "jpg.bin" receives it and the preview
         // plays it, so that both show what the device will.
         auto fitted = std::make_shared<std::vector<uint8_t>>();
-        if (!fit_gif(*data, options, *fitted, result.refusal)) return picture;
+        if (!fit_gif(*data, options, *fitted, result.refusal)) {
+            if (result.refusal.kind != RefusalKind::kGifNoFrame &&
+                probe->next_frame(0, 0, delay) != 0) {
+                result.refusal = PictureRefusal{};
+                result.refusal.kind = RefusalKind::kGifNoFrame;
+            }
+            return picture;
+        }
         data = std::move(fitted);
         first->clear_white();
         if (probe->read_header(data->data(), data->size()) != 0 ||
