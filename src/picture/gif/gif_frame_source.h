@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture/gif/gif_renderer.h"
+#include "picture/gif/gif_resampler.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_fit.h"
 #include "picture/picture_refusal.h"
@@ -42,9 +43,6 @@ public:
     const FitPlacement& placement() const { return m_place; }
 
 private:
-    Rect screen_rect_over(const Rect& canvasRect) const;
-    void resample(const Rect& screenRect);
-
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     std::unique_ptr<GifRenderer> m_renderer = std::make_unique<GifRenderer>();
@@ -54,6 +52,7 @@ private:
     // (m_left, m_top), m_width x m_height.
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     std::vector<uint32_t> m_canvas;
+    GifResampler m_resampler;
     std::unique_ptr<PictureCanvas> m_screen = std::make_unique<PictureCanvas>();
     bool m_first = true;
 };
