@@ -1,7 +1,8 @@
 // GIFs fitted to the 160 x 128 screen by `orvelo-cli convert --gif-fit` beside
 // `gifsicle --resize 160x128 -O2`, whole processes in the same run, on the 380-frame 472 x 298
 // and the 1165 x 859 GIFs of the test data and on a long wide panning GIF made here:
-//   time     median of the runs, and its ratio (target: ours at most 0.5 of gifsicle's)
+//   time     median of the runs, and the median of the ratios of runs taken one after the other
+//            (target: ours at most 0.5 of gifsicle's), beside the same of CPU time
 //   size     of the fitted file (target: at most gifsicle's)
 //   quality  PSNR of the frames as the device plays them against an exact area average of the
 //            original's composited frames (target: no worse than gifsicle's)
@@ -118,23 +119,49 @@ double quality(const std::string& original, const std::string& fitted, size_t& f
 }
 
 struct Runs {
-    double seconds = 0;  // median
+    double seconds = 0;     // median
+    double cpuSeconds = 0;  // median
     long maxRssKb = 0;
     bool ok = true;
 };
 
-Runs run(const std::vector<std::string>& argv) {
-    std::vector<double> times;
-    Runs r;
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and the peer's, one run after the other, kRuns times: a busy moment of the machine
+// falls on both of a pair, and the ratio is the median of the pairs' ratios.
+struct Pair {
+    Runs ours, peer;
+    double ratio = 0;     // wall time
+    double cpuRatio = 0;  // user and system time
+};
+
+Pair run_pair(const std::vector<std::string>& ours, const std::vector<std::string>& peer) {
+    Pair p;
+    std::vector<double> times[2], cpu[2], ratios, cpuRatios;
     for (int i = 0; i < kRuns; ++i) {
-        const ProcessMeasurement m = measure_process(argv);
-        r.ok = r.ok && m.ok;
-        r.maxRssKb = std::max(r.maxRssKb, m.maxRssKb);
-        times.push_back(m.seconds);
+        const ProcessMeasurement a = measure_process(ours);
+        const ProcessMeasurement b = measure_process(peer);
+        for (int k = 0; k < 2; ++k) {
+            const ProcessMeasurement& m = k == 0 ? a : b;
+            Runs& r = k == 0 ? p.ours : p.peer;
+            r.ok = r.ok && m.ok;
+            r.maxRssKb = std::max(r.maxRssKb, m.maxRssKb);
+            times[k].push_back(m.seconds);
+            cpu[k].push_back(m.cpuSeconds);
+        }
+        ratios.push_back(a.seconds / b.seconds);
+        cpuRatios.push_back(a.cpuSeconds / b.cpuSeconds);
     }
-    std::sort(times.begin(), times.end());
-    r.seconds = times[times.size() / 2];
-    return r;
+    p.ours.seconds = median(times[0]);
+    p.peer.seconds = median(times[1]);
+    p.ours.cpuSeconds = median(cpu[0]);
+    p.peer.cpuSeconds = median(cpu[1]);
+    p.ratio = median(ratios);
+    p.cpuRatio = median(cpuRatios);
+    return p;
 }
 
 long file_size(const std::string& path) {
@@ -164,7 +191,7 @@ int main(int argc, char** argv) {
     // First every process, while this one is small (a child's peak memory counts what it
     // shared with this process before it started its program), then the frames compared.
     struct Result {
-        Runs ours, peer;
+        Pair runs;
         std::string oursFile, peerFile;
     };
     std::vector<Result> results;
@@ -174,8 +201,8 @@ int main(int argc, char** argv) {
             (folder / ("orvelo-fit-ours-" + std::to_string(results.size()) + ".gif")).string();
         r.peerFile =
             (folder / ("orvelo-fit-gifsicle-" + std::to_string(results.size()) + ".gif")).string();
-        r.ours = run({ORVELO_CLI, "convert", g.path, "--gif-fit", "-o", r.oursFile});
-        r.peer = run({"gifsicle", "--resize", "160x128", "-O2", g.path, "-o", r.peerFile});
+        r.runs = run_pair({ORVELO_CLI, "convert", g.path, "--gif-fit", "-o", r.oursFile},
+                          {"gifsicle", "--resize", "160x128", "-O2", g.path, "-o", r.peerFile});
         results.push_back(r);
     }
     bool met = true;
@@ -188,15 +215,18 @@ int main(int argc, char** argv) {
         const double qa = quality(g.path, r.oursFile, fa);
         const double qb = quality(g.path, r.peerFile, fb);
         const long sa = file_size(r.oursFile), sb = file_size(r.peerFile);
-        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", g.name, "orvelo", r.ours.seconds,
-                    sa, qa, fa, static_cast<double>(r.ours.maxRssKb) / 1024);
-        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", "", "gifsicle", r.peer.seconds, sb,
-                    qb, fb, static_cast<double>(r.peer.maxRssKb) / 1024);
-        const double ratio = r.ours.seconds / r.peer.seconds;
-        std::printf("%-32s time ratio %.2f, size ratio %.2f, PSNR %+.2f dB, original %ld bytes\n",
-                    "", ratio, static_cast<double>(sa) / static_cast<double>(sb), qa - qb,
-                    file_size(g.path));
-        met = met && r.ours.ok && ratio <= 0.5 && sa <= sb && qa >= qb;
+        const Runs& ours = r.runs.ours;
+        const Runs& peer = r.runs.peer;
+        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", g.name, "orvelo", ours.seconds, sa,
+                    qa, fa, static_cast<double>(ours.maxRssKb) / 1024);
+        std::printf("%-32s %-9s %9.3f %9ld %9.2f %8zu %7.1f\n", "", "gifsicle", peer.seconds, sb,
+                    qb, fb, static_cast<double>(peer.maxRssKb) / 1024);
+        std::printf(
+            "%-32s time ratio %.2f (CPU %.2f), size ratio %.2f, PSNR %+.2f dB, original "
+            "%ld bytes\n",
+            "", r.runs.ratio, r.runs.cpuRatio, static_cast<double>(sa) / static_cast<double>(sb),
+            qa - qb, file_size(g.path));
+        met = met && ours.ok && r.runs.ratio <= 0.5 && sa <= sb && qa >= qb;
         fs::remove(r.oursFile);
         fs::remove(r.peerFile);
     }

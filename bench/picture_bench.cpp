@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picture/gif/gif_renderer.h"
@@ -160,6 +163,42 @@ void GiflibSlurp(benchmark::State& state) {
 }
 BENCHMARK(GiflibSlurp)->Unit(benchmark::kMillisecond);
 
+// Google Benchmark's table, and after it the ratio of ours to the peer's from the same run (the
+// medians when run with --benchmark_repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration ? m_medians.count(r.run_name.function_name) == 0
+                                                : r.aggregate_name == "median")
+                m_seconds[r.run_name.function_name] = {r.GetAdjustedRealTime(),
+                                                       r.GetAdjustedCPUTime()};
+            if (r.aggregate_name == "median") m_medians.insert(r.run_name.function_name);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_ratio(const char* what, const std::string& ours, const std::string& peer) const {
+        const auto a = m_seconds.find(ours), b = m_seconds.find(peer);
+        if (a == m_seconds.end() || b == m_seconds.end()) return;
+        std::printf("%s: ratio %.2f (CPU %.2f)\n", what, a->second.first / b->second.first,
+                    a->second.second / b->second.second);
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_seconds;  // wall, CPU
+    std::set<std::string> m_medians;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.print_ratio("GIF rendering / giflib DGifSlurp, 380-frame GIF", "GifAllFrames",
+                         "GiflibSlurp");
+    return 0;
+}
