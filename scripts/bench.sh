@@ -98,8 +98,30 @@ bench_photos() {
       "$logs/jpeg_decode.txt")" -
 }
 
+# Every frame of the 380-frame GIF rendered beside giflib's DGifSlurp of it, medians of five.
+bench_gif_render() {
+  run gif_render "$bin/picture_bench" --benchmark_filter=Gif --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true --benchmark_color=false
+  figure "GIF rendering / giflib DGifSlurp, 380-frame GIF" \
+    "$(sed -n 's/.*GIF rendering .*: ratio \([0-9.]*\).*/\1/p' "$logs/gif_render.txt")" 0.5
+}
+
+# Four GIFs fitted to the screen beside gifsicle --resize 160x128 -O2: the worst of the four.
+bench_gif_fit() {
+  run gif_fit "$bin/gif_fit_bench" "$logs" || true # its own verdict is the lines below
+  local log=$logs/gif_fit.txt
+  figure "GIF fit / gifsicle -O2, time (largest of 4 GIFs)" \
+    "$(largest "$log" 's/.* time ratio \([0-9.]*\).*/\1/p')" 0.5
+  figure "GIF fit / gifsicle -O2, size (largest of 4 GIFs)" \
+    "$(largest "$log" 's/.* size ratio \([0-9.]*\).*/\1/p')" 1
+  figure "GIF fit - gifsicle -O2, PSNR dB (smallest of 4 GIFs)" \
+    "$(sed -n 's/.* PSNR \([-+0-9.]*\) dB.*/\1/p' "$log" | sort -g | head -n1)" 0 below
+}
+
 bench_download
 bench_photos
+bench_gif_render
+bench_gif_fit
 [[ $windows -eq 0 ]] || bench_window_start
 
 echo
