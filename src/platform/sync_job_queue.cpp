@@ -6,8 +6,10 @@
 namespace orvelo {
 
 namespace {
-// Short enough that a predicate changed by another thread without a Wake is seen promptly.
-constexpr auto kPollSlice = std::chrono::milliseconds(2);
+// How soon a predicate changed by another thread without a Wake is seen. Jobs and Wake end a
+// wait at once; every slice wakes an idle UI thread (a download's frame takes some 5 ms on a
+// USB bus), so it is not shorter than a waiting person could notice.
+constexpr auto kPollSlice = std::chrono::milliseconds(10);
 }  // namespace
 
 SyncJobQueue::SyncJobQueue(std::function<void()> announce) : m_announce(std::move(announce)) {}
