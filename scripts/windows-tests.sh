@@ -15,10 +15,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 started=$(date +%s)
 jobs=$(nproc)
+# section NAME: says how long the section before took, and starts the next.
+section_name=""
+section_started=$SECONDS
+section() {
+    [[ -z "$section_name" ]] || echo "== $section_name took $((SECONDS - section_started)) s"
+    section_name=$1
+    section_started=$SECONDS
+    [[ -z "$section_name" ]] || echo "== $section_name"
+}
 
 scripts/mingw-deps.sh
 scripts/build.sh windows
-echo "== What the shipped exes import (each must be a DLL Windows has)"
+section "What the shipped exes import (each must be a DLL Windows has)"
 scripts/check-windows-imports.sh
 # The device stand-in is a Linux program: it needs the pseudo-terminals Wine maps COM1 to.
 [[ -f build/build.ninja ]] || cmake --preset default >/dev/null
@@ -29,7 +38,12 @@ source scripts/wine-prefix.sh
 wine_environment "$work/prefix"
 sim_pid=""
 xvfb_pid=""
+package_pid=""
 cleanup() {
+    if [[ -n "$package_pid" ]]; then
+        kill "$package_pid" 2>/dev/null || true
+        wait "$package_pid" 2>/dev/null || true
+    fi
     if [[ -n "$sim_pid" ]]; then
         kill "$sim_pid" 2>/dev/null || true
         wait "$sim_pid" 2>/dev/null || true
@@ -57,16 +71,25 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 # One prefix and one Wine server for the whole run, ready for windows and Chinese text.
+section "A Wine prefix for the run"
 prepare_wine_prefix
 
-echo "== Windows test suite under Wine"
+# The installer and the zip are made meanwhile (stripping and compressing, one core's work);
+# the installer's tests below take them.
+package_log="$work/package-windows.log"
+scripts/package-windows.sh >"$work/downloads.txt" 2>"$package_log" &
+package_pid=$!
+
+section "Windows test suite under Wine"
 # Wine itself provides two HID devices, its mouse and its keyboard: the HID backend must find
 # and describe them. They leave the prefix some 30 to 45 s after it starts, so the tests that
 # look for them run first, whatever order ctest would choose from earlier runs' times.
 ORVELO_EXPECT_HID_DEVICES=2 ctest --preset windows -R '^WindowsHid[.]'
-ctest --preset windows -j "$jobs" -E '^WindowsHid[.]'
+# Each case is a Wine process of its own, and most of a case's time is spent waiting (on the
+# Wine server, on timers, on the simulated device): three at a time per core keep the cores busy.
+ctest --preset windows -j "$((3 * jobs))" -E '^WindowsHid[.]'
 
-echo "== orvelo.exe's windows at 96, 144 and 192 dpi"
+section "orvelo.exe's windows at 96, 144 and 192 dpi"
 # Laid out again at each density, nothing clipped, the preview pixel for pixel; and pictures
 # of every window in both languages, kept in build-windows/screenshots to look at.
 shots="$root/build-windows/screenshots"
@@ -82,7 +105,7 @@ done
 set_wine_dpi 96
 ls "$shots"
 
-echo "== orvelo-cli.exe over COM1 to the simulated device"
+section "orvelo-cli.exe over COM1 to the simulated device"
 cli="$root/build-windows/bin/orvelo-cli.exe"
 fail() {
     echo "windows-tests: $*" >&2
@@ -162,12 +185,15 @@ set -e
 [[ $status -eq 3 ]] || fail "a missing COM9 gave exit status $status, not 3"
 grep -q "COM9" "$work/com9.txt" || fail "a missing COM9 was not named: $(cat "$work/com9.txt")"
 
-echo "== The installer, and the window driven from outside over COM1"
+section "The installer, and the window driven from outside over COM1"
 # Installed silently as a user would, the window started from the Start-menu shortcut's target
 # and worked by an independent program that knows only its title and control identifiers,
 # while the device on COM1 checks every frame; screenshots at 96 and 192 dpi and in Chinese are
 # kept for people to look at. Then uninstalled silently, leaving nothing behind.
-mapfile -t downloads < <(scripts/package-windows.sh)
+wait "$package_pid" || { cat "$package_log" >&2; fail "scripts/package-windows.sh failed"; }
+package_pid=""
+cat "$package_log"
+mapfile -t downloads <"$work/downloads.txt"
 setup=${downloads[0]}
 version=$(basename "$setup" | sed 's/^orvelo-\(.*\)-setup[.]exe$/\1/')
 # The zip: the programs with the README and the licence, in a folder named by the version.
@@ -261,4 +287,5 @@ for line in "title: orvelo $version 安装.*" "page:.*“文档”文件夹.*" \
 done
 uninstall
 
+section ""
 echo "== Windows part took $(($(date +%s) - started)) s"

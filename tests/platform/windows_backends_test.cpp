@@ -145,9 +145,16 @@ std::vector<uint8_t> cut_broadcast(DWORD type, DWORD size) {
     return record;
 }
 
-// The watcher's window, as the system addresses it.
+// The watcher's window, as the system addresses it: this process's own, since test programs
+// running beside this one have theirs.
 HWND arrival_window() {
-    return FindWindowExW(HWND_MESSAGE, nullptr, kDeviceArrivalWindowClass, nullptr);
+    HWND window = nullptr;
+    while ((window = FindWindowExW(HWND_MESSAGE, window, kDeviceArrivalWindowClass, nullptr))) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) return window;
+    }
+    return nullptr;
 }
 
 struct Broadcast {
