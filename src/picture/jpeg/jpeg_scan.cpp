@@ -26,7 +26,9 @@ enum InputStop : uint8_t {
 };
 
 // The bits of the entropy-coded data ahead of the decoder, most significant first, kept in
-// locals while an MCU is decoded and stored back in the record afterwards.
+// locals while an MCU is decoded and stored back in the record afterwards. The functions that
+// are not inlined take and give them by value: a local whose address reaches another function
+// lives in memory, and each code would then wait on a store and a load of the buffer.
 struct Bits {
     uint64_t buffer;
     uint32_t count;
@@ -91,24 +93,25 @@ inline void refill_plain_bytes(JpegDecoder& d, Bits& bits) {
 }
 
 // The byte at a time way: stuffed bytes, markers, the end of the input buffer or of the input.
-[[gnu::noinline]] void refill_bytes(JpegDecoder& d, Bits& bits) {
+[[gnu::noinline]] Bits refill_bytes(JpegDecoder& d, Bits bits) {
     while (bits.count <= 56 && d.inputStop == kStopNone) {
         const int byte = next_raw_byte(d);
         if (byte < 0) {
             d.inputStop = kStopEnd;
-            return;
+            break;
         }
         if (byte == 0xFF) {
             const int next = next_raw_byte(d);
             if (next != 0) {
                 d.inputStop = next < 0 ? kStopEndAfterFF : kStopMarker;
                 d.stopMarker = uint8_t(next);
-                return;
+                break;
             }
         }
         bits.buffer |= uint64_t(byte) << (56 - bits.count);
         bits.count += 8;
     }
+    return bits;
 }
 
 inline void refill(JpegDecoder& d, Bits& bits) {
@@ -116,7 +119,7 @@ inline void refill(JpegDecoder& d, Bits& bits) {
         refill_plain_bytes(d, bits);
         if (bits.count > 56) return;
     }
-    refill_bytes(d, bits);
+    bits = refill_bytes(d, bits);
 }
 
 inline void consume(Bits& bits, uint32_t n) {
@@ -124,18 +127,25 @@ inline void consume(Bits& bits, uint32_t n) {
     bits.count -= n;
 }
 
-// Codes longer than the lookup: lengths kFastBits+1..16, shortest match first.
-int decode_long_symbol(const HuffmanTable& t, Bits& bits) {
+// Codes longer than the lookup: lengths kFastBits+1..16, shortest match first. The code's
+// length << 8 | its symbol; -1 when the data runs out first, -2 for a code that is in no table.
+[[gnu::noinline]] int long_symbol(const HuffmanTable& t, Bits bits) {
     for (uint32_t len = kFastBits + 1; len <= 16; ++len) {
         const uint32_t v = uint32_t(bits.buffer >> (64 - len));
         const uint32_t k = (v - t.firstCode[len]) & 0xFFFF;
         if (k < t.counts[len]) {
             if (len > bits.count) return -1;
-            consume(bits, len);
-            return t.symbols[t.firstSymbol[len] + k];
+            return int(len << 8 | t.symbols[t.firstSymbol[len] + k]);
         }
     }
     return bits.count < 16 ? -1 : -2;
+}
+
+inline int decode_long_symbol(const HuffmanTable& t, Bits& bits) {
+    const int e = long_symbol(t, bits);
+    if (e < 0) return e;
+    consume(bits, uint32_t(e) >> 8);
+    return e & 0xFF;
 }
 
 // The next symbol; -1 when the data runs out first, -2 for a code that is in no table.
@@ -333,7 +343,7 @@ inline void transform_block(const JpegDecoder& d, int32_t* coef, bool dcOnly, Id
 
 // All blocks of the MCU are decoded before any is transformed: the vector loads of the IDCT
 // then find the coefficients' scalar stores long finished instead of stalling on them.
-JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct, const uint16_t* const* skip) {
+inline JpegResult decode_mcu(JpegDecoder& d, Bits& bits, IdctFn idct, const uint16_t* const* skip) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned blocks = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
     bool dcOnly[6] = {};
@@ -522,7 +532,10 @@ inline JpegResult restart_if_due(JpegDecoder& d, Bits& bits, RestartCount& resta
         return DEC_OK;
     }
     restart.sinceRestart = 1;
-    return take_restart_marker(d, bits, restart.sequence++);
+    Bits taken = bits;  // by a copy, so that `bits` stays in registers
+    const JpegResult r = take_restart_marker(d, taken, restart.sequence++);
+    bits = taken;
+    return r;
 }
 
 // One MCU as quantised coefficients, for the thread that does the rest.
