@@ -81,7 +81,7 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
 enum class JpegCores : uint8_t {
     Auto,  // two on a machine with more than one core, for a picture large enough to gain
     One,   // the caller's thread only
-    Two,   // two threads whatever the machine and the picture (except at 1/8 size)
+    Two,   // two threads whatever the machine and the picture
 };
 void jpeg_decoder_set_cores(JpegCores cores);
 

@@ -188,7 +188,7 @@ struct BlockTables {
 // kSkipBits bits and tells how many whole symbols (code and value bits) they hold: the bits
 // those use (bits 0-4), the coefficients they pass (bits 5-11) and whether the last is the end
 // of the block (bit 12); 0 when not even one symbol fits.
-constexpr unsigned kSkipBits = 11;
+constexpr unsigned kSkipBits = 12;
 
 uint16_t skip_entry(const HuffmanTable& t, uint32_t pattern) {
     uint32_t used = 0, passed = 0, end = 0;
@@ -236,10 +236,17 @@ enum class Keep {
     kDequantised,  // scaled for the IDCT, as 32-bit values (the one-thread path)
     kDcOnly,       // the dequantised DC value alone (1/8 size, where a block is its DC level)
     kQuantised,    // as coded, 16-bit (the entropy thread, leaving the rest to the other)
+    kQuantisedDc,  // the DC value alone as coded (the entropy thread at 1/8 size)
 };
 
 template <Keep kKeep>
-using Coefficient = std::conditional_t<kKeep == Keep::kQuantised, int16_t, int32_t>;
+constexpr bool kQuantisedKeep = kKeep == Keep::kQuantised || kKeep == Keep::kQuantisedDc;
+
+template <Keep kKeep>
+constexpr bool kSkipsAc = kKeep == Keep::kDcOnly || kKeep == Keep::kQuantisedDc;
+
+template <Keep kKeep>
+using Coefficient = std::conditional_t<kQuantisedKeep<kKeep>, int16_t, int32_t>;
 
 // Coefficients of one block, raster order, written into `coef`, which is all zero on entry.
 // `dcOnly` tells whether the block ended right after its DC value. With kDcOnly the AC
@@ -257,7 +264,7 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
         predictor = int16_t(dc);
     }
     const int32_t* factors = tables.factors;
-    if constexpr (kKeep == Keep::kQuantised) {
+    if constexpr (kQuantisedKeep<kKeep>) {
         coef[0] = int16_t(dc);
     } else {
         coef[0] = wrap_mul(dc, factors[0]) >> 8;
@@ -266,7 +273,7 @@ inline JpegResult decode_block(JpegDecoder& d, Bits& bits, const BlockTables& ta
     uint32_t i = 1;
     for (;;) {
         if (bits.count < 16) refill(d, bits);
-        if constexpr (kKeep == Keep::kDcOnly) {
+        if constexpr (kSkipsAc<kKeep>) {
             // Whole symbols at once, as long as they stay inside the block: past it, or
             // where they would pass its end, one symbol at a time finds what is wrong.
             const uint32_t e = tables.skip ? tables.skip[bits.buffer >> (64 - kSkipBits)] : 0;
@@ -525,40 +532,49 @@ JpegResult output_mcu(JpegDecoder& d, JpegEmitFn emit, const Converters& conv, u
 }
 
 // The restart step where one is due before the next MCU.
-inline JpegResult restart_if_due(JpegDecoder& d, Bits& bits, RestartCount& restart) {
+inline JpegResult restart_if_due(JpegDecoder& d, Bits& bits, EntropyState& state) {
     if (d.restartInterval == 0) return DEC_OK;
-    if (restart.sinceRestart != d.restartInterval) {
-        ++restart.sinceRestart;
+    if (state.sinceRestart != d.restartInterval) {
+        ++state.sinceRestart;
         return DEC_OK;
     }
-    restart.sinceRestart = 1;
+    state.sinceRestart = 1;
     Bits taken = bits;  // by a copy, so that `bits` stays in registers
-    const JpegResult r = take_restart_marker(d, taken, restart.sequence++);
+    const JpegResult r = take_restart_marker(d, taken, state.sequence++);
     bits = taken;
     return r;
 }
 
-// One MCU as quantised coefficients, for the thread that does the rest.
-inline JpegResult decode_quantised_mcu(JpegDecoder& d, Bits& bits, int16_t* blocks,
-                                       uint8_t* dcOnly) {
+// One MCU as quantised coefficients (with kQuantisedDc the DC ones alone), for the thread
+// that does the rest.
+template <Keep kKeep>
+inline JpegResult decode_quantised_mcu(JpegDecoder& d, Bits& bits, const EntropyState& state,
+                                       int16_t* blocks, uint8_t* dcOnly) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned count = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
     for (unsigned b = 0; b < count; ++b) {
         const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
         const unsigned set = d.tableSet[c];
-        const BlockTables tables{d.huffman[set][0], d.huffman[set][1], nullptr, nullptr};
+        const BlockTables tables{d.huffman[set][0], d.huffman[set][1], nullptr, state.skip[set]};
         bool only = false;
-        const JpegResult r = decode_block<Keep::kQuantised>(d, bits, tables, d.dcPredictor[c],
-                                                            blocks + 64 * b, only);
+        const JpegResult r =
+            decode_block<kKeep>(d, bits, tables, d.dcPredictor[c], blocks + 64 * b, only);
         if (r != DEC_OK) return r;
         dcOnly[b] = only;
     }
     return DEC_OK;
 }
 
-// Samples of one block from its quantised coefficients, leaving them all zero.
-inline void transform_quantised(int16_t* quantised, bool dcOnly, const int32_t* factors,
-                                int32_t* coef, DequantiseFn dequantise, IdctFn idct, uint8_t* out) {
+// Samples of one block from its quantised coefficients, leaving them all zero. At 1/8 size
+// only the first sample, the block's level, is read.
+inline void transform_quantised(const JpegDecoder& d, int16_t* quantised, bool dcOnly,
+                                const int32_t* factors, int32_t* coef, DequantiseFn dequantise,
+                                IdctFn idct, uint8_t* out) {
+    if (d.scale == 3) {
+        out[0] = dc_level(wrap_mul(quantised[0], factors[0]) >> 8);
+        quantised[0] = 0;
+        return;
+    }
     if (dcOnly) {
         fill_block(out, dc_level(wrap_mul(quantised[0], factors[0]) >> 8));
         quantised[0] = 0;
@@ -598,7 +614,6 @@ void start_scan(JpegDecoder& d, uint8_t scale) {
 }
 
 bool two_cores_wanted(const JpegDecoder& d) {
-    if (d.scale == 3) return false;
     switch (g_cores.load(std::memory_order_relaxed)) {
         case JpegCores::One:
             return false;
@@ -621,14 +636,17 @@ uint32_t mcus_in_picture(const JpegDecoder& d) {
     return ((d.width + mx - 1) / mx) * ((d.height + my - 1) / my);
 }
 
-JpegResult decode_quantised_mcus(JpegDecoder& d, RestartCount& restart, unsigned count,
+JpegResult decode_quantised_mcus(JpegDecoder& d, EntropyState& state, unsigned count,
                                  int16_t* blocks, uint8_t* dcOnly, unsigned& done) {
     const unsigned perMcu = blocks_per_mcu(d);
     Bits bits{d.bitBuffer, d.bitCount};
     JpegResult r = DEC_OK;
     for (done = 0; done < count; ++done) {
-        r = restart_if_due(d, bits, restart);
-        if (r == DEC_OK) r = decode_quantised_mcu(d, bits, blocks, dcOnly);
+        r = restart_if_due(d, bits, state);
+        if (r == DEC_OK)
+            r = d.scale == 3
+                    ? decode_quantised_mcu<Keep::kQuantisedDc>(d, bits, state, blocks, dcOnly)
+                    : decode_quantised_mcu<Keep::kQuantised>(d, bits, state, blocks, dcOnly);
         if (r != DEC_OK) break;
         blocks += 64 * perMcu;
         dcOnly += perMcu;
@@ -651,7 +669,7 @@ JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
     for (uint32_t n = first; n < first + count; ++n) {
         for (unsigned b = 0; b < perMcu; ++b) {
             const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
-            transform_quantised(blocks + 64 * b, dcOnly[b] != 0, d.dequant[d.quantIds[c]],
+            transform_quantised(d, blocks + 64 * b, dcOnly[b] != 0, d.dequant[d.quantIds[c]],
                                 d.coefficients, dequantise, idct, d.mcuBuffer + 64 * b);
         }
         const JpegResult r = output_mcu(d, emit, conv, (n % perRow) * mx, (n / perRow) * my);
@@ -662,31 +680,32 @@ JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
     return DEC_OK;
 }
 
+void prepare_skipping(JpegDecoder& d, EntropyState& state) {
+    for (unsigned set = 0; set < 2; ++set) state.skip[set] = build_skip(d, d.huffman[set][1]);
+}
+
 }  // namespace jpeg_detail
 
 JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t scale) {
     JpegDecoder& d = *decoder;
     if (scale > 3) return DEC_BAD_PARAMETER;
     start_scan(d, scale);
+    EntropyState state;
+    if (scale == 3) prepare_skipping(d, state);
     if (two_cores_wanted(d)) {
         bool ran = false;
-        const JpegResult r = decode_on_two_cores(d, emit, ran);
+        const JpegResult r = decode_on_two_cores(d, emit, state, ran);
         if (ran) return r;
     }
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
     const IdctFn idct = best_idct();
-    const uint16_t* skip[2] = {nullptr, nullptr};
-    if (scale == 3) {
-        for (unsigned set = 0; set < 2; ++set) skip[set] = build_skip(d, d.huffman[set][1]);
-    }
     const Converters conv{best_mcu_colour(), best_grey_colour()};
     Bits bits{0, 0};
-    RestartCount restart;
     for (uint32_t y = 0; y < d.height; y += my) {
         for (uint32_t x = 0; x < d.width; x += mx) {
-            JpegResult r = restart_if_due(d, bits, restart);
-            if (r == DEC_OK) r = decode_mcu(d, bits, idct, skip);
+            JpegResult r = restart_if_due(d, bits, state);
+            if (r == DEC_OK) r = decode_mcu(d, bits, idct, state.skip);
             if (r == DEC_OK) r = output_mcu(d, emit, conv, x, y);
             if (r != DEC_OK) {
                 d.bitBuffer = bits.buffer;

@@ -14,14 +14,19 @@ namespace orvelo::jpeg_detail {
 void start_scan(JpegDecoder& d, uint8_t scale);
 
 // Whether this decode should run on two threads: two cores and a picture worth a thread, or
-// as jpeg_decoder_set_cores says. Never at 1/8 size, where no transform is left to share.
+// as jpeg_decoder_set_cores says.
 bool two_cores_wanted(const JpegDecoder& d);
 
 // Where the entropy decoding is between calls of decode_quantised_mcus.
-struct RestartCount {
+struct EntropyState {
     unsigned sinceRestart = 0;  // MCUs since the last restart marker
     unsigned sequence = 0;      // of the next restart marker
+    // 1/8 size: the AC tables' skip lookups (null where the pool had no room for one).
+    const uint16_t* skip[2] = {nullptr, nullptr};
 };
+
+// The skip lookups of 1/8 size, from the pool, into `state`.
+void prepare_skipping(JpegDecoder& d, EntropyState& state);
 
 // Blocks of each MCU: its luminance blocks, then Cb and Cr.
 unsigned blocks_per_mcu(const JpegDecoder& d);
@@ -29,10 +34,11 @@ unsigned blocks_per_mcu(const JpegDecoder& d);
 uint32_t mcus_in_picture(const JpegDecoder& d);
 
 // Entropy-decodes the next `count` MCUs: each block's 64 quantised coefficients in raster
-// order into `blocks` (blocks_per_mcu blocks an MCU, all zero on entry), and into `dcOnly`
-// for each block whether it ended right after its DC value. `done` tells how many MCUs were
+// order into `blocks` (blocks_per_mcu blocks an MCU, all zero on entry; at 1/8 size the DC
+// coefficient alone), and into `dcOnly` for each block whether it ended right after its DC
+// value. `done` tells how many MCUs were
 // decoded whole; a result other than DEC_OK is why the next one was not.
-JpegResult decode_quantised_mcus(JpegDecoder& d, RestartCount& restart, unsigned count,
+JpegResult decode_quantised_mcus(JpegDecoder& d, EntropyState& state, unsigned count,
                                  int16_t* blocks, uint8_t* dcOnly, unsigned& done);
 
 // The rest for `count` MCUs that decode_quantised_mcus gave, the first being MCU number
@@ -45,6 +51,6 @@ JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
 // caller's thread, which does the rest and calls `emit`. `ran` is false, with nothing read or
 // emitted, when the band ring or the thread could not be had; the caller then decodes on one
 // thread.
-JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, bool& ran);
+JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& state, bool& ran);
 
 }  // namespace orvelo::jpeg_detail

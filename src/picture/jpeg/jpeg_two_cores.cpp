@@ -108,8 +108,7 @@ private:
 
 // The entropy thread. Nothing in it throws: the decoder's steps are plain code, and the lock
 // and the condition variable fail only on a broken program.
-void decode_entropy(JpegDecoder& d, BandRing& ring, uint32_t total) noexcept {
-    RestartCount restart;
+void decode_entropy(JpegDecoder& d, BandRing& ring, EntropyState& state, uint32_t total) noexcept {
     uint32_t next = 0;
     for (unsigned band = 0;; ++band) {
         if (!ring.wait_for_room(band)) {
@@ -120,7 +119,7 @@ void decode_entropy(JpegDecoder& d, BandRing& ring, uint32_t total) noexcept {
         const unsigned want = left < ring.mcus_per_band() ? unsigned(left) : ring.mcus_per_band();
         unsigned done = 0;
         const JpegResult r =
-            decode_quantised_mcus(d, restart, want, ring.blocks(band), ring.dc_only(band), done);
+            decode_quantised_mcus(d, state, want, ring.blocks(band), ring.dc_only(band), done);
         next += done;
         const bool last = r != DEC_OK || next == total;
         ring.hand_over(band, done, last, r);
@@ -145,7 +144,7 @@ JpegResult emit_bands(JpegDecoder& d, BandRing& ring, JpegEmitFn emit) {
 
 }  // namespace
 
-JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, bool& ran) {
+JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& state, bool& ran) {
     ran = false;
     auto ring = std::make_unique<BandRing>();
     if (!ring->allocate(blocks_per_mcu(d))) return DEC_OK;
@@ -154,7 +153,8 @@ JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, bool& ran) {
     const JpegRefusal refusalBefore = d.refusal;
     std::thread entropy;
     try {
-        entropy = std::thread([&d, &ring, total] { decode_entropy(d, *ring, total); });
+        entropy =
+            std::thread([&d, &ring, &state, total] { decode_entropy(d, *ring, state, total); });
     } catch (const std::system_error&) {
         return DEC_OK;
     }
