@@ -16,6 +16,7 @@
 #include "picture/jpeg_test_support.h"
 #include "picture/picture_conversion.h"
 #include "support/libjpeg_oracle.h"
+#include "support/temp_dir.h"
 
 namespace orvelo::test {
 namespace {
@@ -106,15 +107,14 @@ std::string converted_bytes(JpegCores cores, const std::string& path,
     const Cores scope(cores);
     const CheckedPicture picture = check_picture(path, options);
     if (!picture.result.ok) return "refused";
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) return "no temporary file";
+    const TempDir folder("two-cores");
+    const std::string name = folder.path("jpg.bin");
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) return "cannot write " + name;
     std::string error;
     const bool written = write_picture_file(picture, file, error);
-    std::string bytes;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(char(c));
     std::fclose(file);
-    return written ? bytes : "not written: " + error;
+    return written ? read_file_text(name) : "not written: " + error;
 }
 
 TEST(JpegTwoCores, ConversionWritesTheSameFile) {
