@@ -17,8 +17,12 @@ namespace orvelo::jpeg_detail {
 namespace {
 
 constexpr unsigned kBands = 8;
-constexpr unsigned kBatch = kBands / 2;
 constexpr unsigned kBandBlocks = 256;  // 32 KB of coefficients a band
+// A waiting side sleeps until the other has this many bands for it: the caller's thread,
+// usually the faster one, until the ring is nearly full, so that each wake-up is worth more;
+// the entropy thread until half the ring is free again.
+constexpr unsigned kBandsToWake = kBands - 2;
+constexpr unsigned kRoomToWake = kBands / 2;
 
 class BandRing {
 public:
@@ -42,8 +46,8 @@ public:
     bool wait_for_room(unsigned band) {
         std::unique_lock<std::mutex> lock(m_lock);
         if (band - m_taken < kBands) return !m_stopped;
-        m_roomAt = band - (kBands - kBatch);
-        m_roomCv.wait(lock, [&] { return m_stopped || band - m_taken <= kBands - kBatch; });
+        m_roomAt = band - (kBands - kRoomToWake);
+        m_roomCv.wait(lock, [&] { return m_stopped || band - m_taken <= kBands - kRoomToWake; });
         return !m_stopped;
     }
     // The entropy thread: band number `band` holds `mcus` MCUs; `last` when no band follows,
@@ -70,7 +74,7 @@ public:
     bool wait_for_band(unsigned band, unsigned& mcus) {
         std::unique_lock<std::mutex> lock(m_lock);
         if (m_given <= band && !m_finished) {
-            m_givenAt = band + kBatch;
+            m_givenAt = band + kBandsToWake;
             m_givenCv.wait(lock, [&] { return m_finished || m_given >= m_givenAt; });
         }
         if (m_given <= band) return false;
