@@ -87,6 +87,20 @@ bool BandedAreaScaler::start(uint32_t srcWidth, uint32_t srcHeight, unsigned cha
         for (uint32_t n = m_x.offset[j]; n < m_x.offset[j + 1]; ++n) total += m_x.weight[n];
         for (uint32_t n = m_x.offset[j]; n < m_x.offset[j + 1]; ++n) m_x.weight[n] /= total;
     }
+    // Which destination pixels have at least three source pixels, the middle ones of equal
+    // weight (whole pixels, as all but the edges are).
+    try {
+        m_evenMiddle.assign(dst.width, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (uint32_t j = 0; j < dst.width; ++j) {
+        const uint32_t begin = m_x.offset[j], end = m_x.offset[j + 1];
+        bool even = end - begin >= 3;
+        for (uint32_t n = begin + 2; even && n + 1 < end; ++n)
+            even = m_x.weight[n] == m_x.weight[begin + 1];
+        m_evenMiddle[j] = even ? 1 : 0;
+    }
     m_firstRow = m_y.first.front();
     m_endRow = m_y.first.back() + (m_y.offset.back() - m_y.offset[dst.height - 1]);
     try {
@@ -102,6 +116,10 @@ bool BandedAreaScaler::start(uint32_t srcWidth, uint32_t srcHeight, unsigned cha
 // The channel count fixed at compile time, so that each pixel's channels are summed side by side.
 template <unsigned kChannels>
 void BandedAreaScaler::reduce_across(const uint8_t* row) {
+    if constexpr (kChannels == 3) {
+        reduce_across_with_middles(row);
+        return;
+    }
     const uint32_t* first = m_x.first.data();
     const uint32_t* offset = m_x.offset.data();
     const double* weight = m_x.weight.data();
@@ -144,6 +162,36 @@ void BandedAreaScaler::reduce_across<4>(const uint8_t* row) {
     }
 }
 #endif
+
+// A destination pixel covering many source pixels weighs all but its two edge pixels alike:
+// those are summed as integers, exactly, and weighed once.
+void BandedAreaScaler::reduce_across_with_middles(const uint8_t* row) {
+    const uint32_t* first = m_x.first.data();
+    const uint32_t* offset = m_x.offset.data();
+    const double* weight = m_x.weight.data();
+    double* out = m_row.data();
+    for (uint32_t j = 0; j < m_dst.width; ++j, out += 3) {
+        const uint32_t begin = offset[j], end = offset[j + 1];
+        const uint8_t* p = row + static_cast<size_t>(first[j]) * 3;
+        if (m_evenMiddle[j] == 0) {
+            double acc[3] = {};
+            for (uint32_t n = begin; n < end; ++n, p += 3)
+                for (unsigned k = 0; k < 3; ++k) acc[k] += weight[n] * p[k];
+            for (unsigned k = 0; k < 3; ++k) out[k] = acc[k];
+            continue;
+        }
+        uint32_t sum[3] = {};
+        const uint8_t* middle = p + 3;
+        const uint8_t* last = p + static_cast<size_t>(end - begin - 1) * 3;
+        for (const uint8_t* q = middle; q < last; q += 3) {
+            sum[0] += q[0];
+            sum[1] += q[1];
+            sum[2] += q[2];
+        }
+        const double w0 = weight[begin], wm = weight[begin + 1], wl = weight[end - 1];
+        for (unsigned k = 0; k < 3; ++k) out[k] = w0 * p[k] + wm * sum[k] + wl * last[k];
+    }
+}
 
 void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
     if (!needs_row(y)) return;

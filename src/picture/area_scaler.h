@@ -67,7 +67,8 @@ private:
     };
     void finish_row(uint32_t i);
     template <unsigned kChannels>
-    void reduce_across(const uint8_t* row);  // the row into m_row
+    void reduce_across(const uint8_t* row);               // the row into m_row
+    void reduce_across_with_middles(const uint8_t* row);  // three channels
 
     AreaPicture m_dst{};
     unsigned m_channels = 3;
@@ -78,6 +79,7 @@ private:
     std::vector<double> m_row;  // the current source row reduced across: dst.width x channels
     std::vector<double> m_sum;  // per destination row: weighted sums, then the weight in use
     std::vector<double> m_weightSum;
+    std::vector<uint8_t> m_evenMiddle;  // per destination pixel: middle weights all alike
 };
 
 }  // namespace orvelo
