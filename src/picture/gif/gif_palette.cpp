@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint32_t kFree = 0xFFFFFFFF;
 constexpr int kRefinements = 4;
-constexpr size_t kCacheSize = size_t{1} << 15;
 
 int red(uint32_t c) {
     return static_cast<int>(c >> 16 & 0xFF);
@@ -244,23 +243,6 @@ NearestColour::NearestColour(const GifColours& table) : m_table(table), m_cache(
     for (size_t i = 0; i < m_table.size(); ++i)
         m_byGreen.emplace_back(green(m_table[i]), static_cast<int>(i));
     std::sort(m_byGreen.begin(), m_byGreen.end());
-}
-
-int NearestColour::distance(uint32_t a, uint32_t b) {
-    const int dr = red(a) - red(b);
-    const int dg = green(a) - green(b);
-    const int db = blue(a) - blue(b);
-    return dr * dr + dg * dg + db * db;
-}
-
-int NearestColour::operator()(uint32_t rgb) {
-    rgb &= 0xFFFFFF;
-    Cached& slot = m_cache[(rgb * 2654435761u >> 9) & (kCacheSize - 1)];
-    if (slot.key != rgb) {
-        slot.key = rgb;
-        slot.index = search(rgb);
-    }
-    return slot.index;
 }
 
 int NearestColour::search(uint32_t rgb) const {

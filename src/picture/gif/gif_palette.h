@@ -62,9 +62,23 @@ class NearestColour {
 public:
     explicit NearestColour(const GifColours& table);
 
-    int operator()(uint32_t rgb);
+    // In the header, as every pixel of a frame asks: a colour asked before costs a lookup.
+    int operator()(uint32_t rgb) {
+        rgb &= 0xFFFFFF;
+        Cached& slot = m_cache[(rgb * 2654435761u >> 9) & (kCacheSize - 1)];
+        if (slot.key != rgb) {
+            slot.key = rgb;
+            slot.index = search(rgb);
+        }
+        return slot.index;
+    }
     // Squared distance of two colours.
-    static int distance(uint32_t a, uint32_t b);
+    static int distance(uint32_t a, uint32_t b) {
+        const int dr = static_cast<int>(a >> 16 & 0xFF) - static_cast<int>(b >> 16 & 0xFF);
+        const int dg = static_cast<int>(a >> 8 & 0xFF) - static_cast<int>(b >> 8 & 0xFF);
+        const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+        return dr * dr + dg * dg + db * db;
+    }
 
 private:
     int search(uint32_t rgb) const;
@@ -77,6 +91,7 @@ private:
         uint32_t key = 0xFFFFFFFF;
         int index = 0;
     };
+    static constexpr size_t kCacheSize = size_t{1} << 15;
     std::vector<Cached> m_cache;
 };
 

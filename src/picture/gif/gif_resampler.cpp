@@ -15,15 +15,20 @@ namespace {
 // vector registers where there are any, the same products and sums in the same order.
 constexpr int kChannels = 4;
 
-// sum += w * row, element by element.
-void add_weighted(double* sum, const double* row, size_t n, double w) {
+// sum = w * row, or sum += w * row, element by element.
+void add_weighted(double* sum, const double* row, size_t n, double w, bool first) {
 #if defined(__SSE2__)
     const __m128d weight = _mm_set1_pd(w);
+    if (first) {
+        for (size_t k = 0; k < n; k += 2)
+            _mm_storeu_pd(sum + k, _mm_mul_pd(weight, _mm_loadu_pd(row + k)));
+        return;
+    }
     for (size_t k = 0; k < n; k += 2)
         _mm_storeu_pd(sum + k,
                       _mm_add_pd(_mm_loadu_pd(sum + k), _mm_mul_pd(weight, _mm_loadu_pd(row + k))));
 #else
-    for (size_t k = 0; k < n; ++k) sum[k] += w * row[k];
+    for (size_t k = 0; k < n; ++k) sum[k] = first ? w * row[k] : sum[k] + w * row[k];
 #endif
 }
 
@@ -143,7 +148,6 @@ void GifResampler::resample(const uint32_t* composite, const Rect& s, PictureCan
                        static_cast<size_t>(x0)) *
                       kChannels];
     };
-    for (int i = y0; i < y1; ++i) std::fill(sum_of(i), sum_of(i) + rowDoubles, 0.0);
     const int firstRow = m_y.first[static_cast<size_t>(y0)];
     const int endRow =
         m_y.first[static_cast<size_t>(y1 - 1)] + m_y.count[static_cast<size_t>(y1 - 1)];
@@ -157,7 +161,8 @@ void GifResampler::resample(const uint32_t* composite, const Rect& s, PictureCan
         for (int i = low; i < y1 && m_y.first[static_cast<size_t>(i)] <= y; ++i) {
             const auto ii = static_cast<size_t>(i);
             const double w = m_y.weight[m_y.offset[ii] + static_cast<uint32_t>(y - m_y.first[ii])];
-            add_weighted(sum_of(i), m_row.data(), rowDoubles, w);
+            // A screen row's first source row starts its sums (0 + w x row is w x row).
+            add_weighted(sum_of(i), m_row.data(), rowDoubles, w, y == m_y.first[ii]);
         }
     }
     for (int i = y0; i < y1; ++i) {
