@@ -59,6 +59,12 @@ std::vector<uint8_t> giflib_writes(const GifColours& global, const GifColours& l
                                         static_cast<GifByteType>(f.transparent)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
         ColorMapObject* own = f.local ? giflib_map(local, tableSize) : nullptr;
+        // giflib forgets the copy of the image before's own table, without freeing it, when
+        // an image without one follows.
+        if (own == nullptr && gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         EXPECT_EQ(EGifPutImageDesc(gif, f.x, f.y, f.width, f.height, false, own), GIF_OK);
         if (own != nullptr) GifFreeMapObject(own);
         for (int row = 0; row < f.height; ++row)
