@@ -14,6 +14,8 @@ constexpr uint8_t kGraphicControlLabel = 0xF9;
 constexpr uint8_t kApplicationLabel = 0xFF;
 constexpr int kColourTableFlag = 0x80;
 constexpr int kInterlacedFlag = 0x40;
+// At least the widest row (65535 pixels).
+constexpr int64_t kMostIndicesAtOnce = int64_t{1} << 16;
 
 bool is_gif_signature(const uint8_t (&sig)[6]) {
     return sig[0] == 'G' && sig[1] == 'I' && sig[2] == 'F' && sig[3] == '8' &&
@@ -178,7 +180,12 @@ bool GifRenderer::draw_rows(int xStart, int yStart) {
     for (;;) {
         const uint8_t* indices = nullptr;
         int status = 0;
-        int n = m_lzw.decode(width - m_rows.x, indices, status);
+        // Every pixel left in the image, up to a bound on what one call holds: small images
+        // are decoded in one go, large ones a good many rows at a time.
+        const int64_t left =
+            static_cast<int64_t>(width) * (m_descriptor.ySize - m_rows.number) - m_rows.x;
+        int n = m_lzw.decode(static_cast<int>(std::min<int64_t>(left, kMostIndicesAtOnce)), indices,
+                             status);
         while (n > 0) {
             const int part = std::min(n, width - m_rows.x);
             put(indices, part);
