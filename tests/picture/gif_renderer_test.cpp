@@ -209,7 +209,7 @@ TEST(GifRenderer, InterlacedRowsFollowTheFourPasses) {
     // Every height: the four passes one after the other, each row once.
     for (int height = 1; height <= 40; ++height) {
         std::vector<int> passes;
-        for (const auto [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
             for (int y = first; y < height; y += step) passes.push_back(y);
         std::vector<int> mapped;
         for (int n = 0; n < height; ++n) mapped.push_back(gif_interlaced_row(n, height));
