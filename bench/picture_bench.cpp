@@ -167,6 +167,9 @@ BENCHMARK(GiflibSlurp)->Unit(benchmark::kMillisecond);
 // medians when run with --benchmark_repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the table is read back by scripts/bench.sh.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration ? m_medians.count(r.run_name.function_name) == 0
