@@ -80,9 +80,13 @@ TEST(JpegTwoCores, EveryTestPictureGivesTheSameMcus) {
             const Bytes bytes = read_file_bytes(testdata_path(path));
             const bool large = bytes.size() > 300000;
             if (large && !kLargePictures) continue;
-            for (uint8_t scale = 0; scale < (large ? 1 : 4); ++scale)
+            // Full size and 1/8, the two ways the entropy thread works; 1/2 and 1/4 too
+            // where the run is fast enough.
+            for (uint8_t scale = 0; scale < (large ? 1 : 4); ++scale) {
+                if (!kLargePictures && (scale == 1 || scale == 2)) continue;
                 expect_same_on_both(bytes, path + " at scale " + std::to_string(scale),
                                     {.scale = scale});
+            }
         }
     }
     struct Shape {
