@@ -23,6 +23,9 @@ fi
 if [[ -f "$root/build-web/site/orvelo_core.js" && ! -x "$root/build/bin/orvelo-cli" ]]; then
   "$root/scripts/build.sh" default orvelo-cli >&2
 fi
+# The test pictures, where the build found them.
+ORVELO_TESTDATA=${ORVELO_TESTDATA:-$("$root/scripts/testdata-folder.sh")}
+export ORVELO_TESTDATA
 cd "$root/tests/web"
 export PUPPETEER_SKIP_DOWNLOAD=1
 # Installed again only when the lockfile changed; from npm's cache when it has the packages.

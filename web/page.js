@@ -67,6 +67,19 @@ function applyDescription({ templates, texts }) {
   }
 }
 
+// A file the browser cannot read (gone, or taken away since it was chosen) never reaches the
+// core: the browser's own words for why go to the line under the preview.
+async function readThen(file, use) {
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    control(130, 1009).textContent = `${file.name}: ${error.message}`;
+    return;
+  }
+  use(file.name, bytes);
+}
+
 // What a file chooser offers, from the extensions the core's description gives its button.
 function wireFileChooser(button, input, open) {
   button.addEventListener('click', () => {
@@ -74,9 +87,9 @@ function wireFileChooser(button, input, open) {
     input.value = '';
     input.click();
   });
-  input.addEventListener('change', async () => {
+  input.addEventListener('change', () => {
     const file = input.files?.[0];
-    if (file) open(file.name, new Uint8Array(await file.arrayBuffer()));
+    if (file) readThen(file, open);
   });
 }
 
@@ -101,10 +114,10 @@ function wirePicturePage(core, view) {
     e.preventDefault();
     e.dataTransfer.dropEffect = view.takesDrops() ? 'copy' : 'none';
   });
-  page.addEventListener('drop', async (e) => {
+  page.addEventListener('drop', (e) => {
     e.preventDefault();
     const file = e.dataTransfer?.files?.[0];
-    if (file && view.takesDrops()) core.openPicture(file.name, new Uint8Array(await file.arrayBuffer()), true);
+    if (file && view.takesDrops()) readThen(file, (name, bytes) => core.openPicture(name, bytes, true));
   });
 
   wireCropDrag(core, view, control(130, 1017));
@@ -206,8 +219,7 @@ function wireConnect(core, words, texts) {
         await navigator.serial.requestPort();
         core.serialConnect();
       } catch {
-        // The chooser closed without a new port: open the one chosen in the list, if any.
-        if (control(133, 1001).options.length) core.serialOpen();
+        // the chooser was closed without a choice
       }
     });
   }
@@ -223,6 +235,7 @@ function wireFirmwareDialog(core) {
   wireFileChooser(control(133, 1005), $('[data-file="firmware"]', dialog),
                   (name, bytes) => core.firmwareOpen(name, bytes));
   control(133, 1006).addEventListener('click', () => core.firmwareSend());
+  control(133, 1003).addEventListener('click', () => core.serialOpen());
   control(133, 1004).addEventListener('click', () => core.serialClose());
   control(133, 1001).addEventListener('change', (e) => core.choosePort(e.target.selectedIndex));
   // The dialog's model says what it shows each time it opens.

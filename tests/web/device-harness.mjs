@@ -10,6 +10,8 @@ import { builtSite, open, root, whenRunning } from './harness.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const standInDevices = readFileSync(path.join(here, 'stand-in-devices.js'), 'utf8');
 
+// The test pictures: where the build found them (scripts/web-tests.sh says), else beside the
+// project.
 export function testdata(relative) {
   return path.resolve(root, process.env.ORVELO_TESTDATA || '../shared/testdata', relative);
 }
@@ -34,12 +36,26 @@ function countFrames() {
   };
 }
 
+// Counts the ends of the picture page's busy spells: "send file" turned off while a download
+// runs and on again when it has ended, however it ended.
+function countDownloads() {
+  globalThis.downloadsEnded = 0;
+  addEventListener('DOMContentLoaded', () => {
+    const send = document.querySelector('[data-template="130"] [data-id="1004"]');
+    let wasOff = send.disabled;
+    new MutationObserver(() => {
+      if (wasOff && !send.disabled) globalThis.downloadsEnded += 1;
+      wasOff = send.disabled;
+    }).observe(send, { attributes: true, attributeFilter: ['disabled'] });
+  });
+}
+
 const preview = '[data-template="130"] [data-id="1017"]';
 const send = '[data-template="130"] [data-id="1004"]';
 
 export async function openWithDevice(browser, url, link, { connect = true, dpr = 1, before = [] } = {}) {
   const page = await open(browser, url, { dpr,
-    before: [...before, new Function(`globalThis.standInLink = '${link}';`), standInDevices, countFrames] });
+    before: [...before, new Function(`globalThis.standInLink = '${link}';`), standInDevices, countFrames, countDownloads] });
   await whenRunning(page);
   await page.evaluate(() => globalThis.standInDevice.ready.then(() => true));
 
@@ -52,20 +68,10 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
     (panes) => panes.map((p) => p.textContent));
   page.frames = () => page.$eval(preview, (c) => Number(c.dataset.frames || 0));
 
+  // The connect button pressed; the core opens the device (or has already, on its arrival).
   page.reconnect = async () => {
-    const opens = (await page.evaluate(() => globalThis.standInDevice.counts())).opens;
-    if (link === 'hid') {
-      await page.click('[data-connect="hid"]');
-    } else {
-      await page.click('[data-id="1460"]');
-      await page.waitForSelector('dialog[data-template="133"][open]');
-      await page.click('[data-connect="serial"]');
-    }
-    await page.waitForFunction((n) => globalThis.standInDevice.counts().opens > n, { timeout: 10000 }, opens);
-    if (link === 'serial') {
-      await page.keyboard.press('Escape');
-      await page.waitForSelector('dialog[data-template="133"]:not([open])');
-    }
+    await page.click(`[data-connect="${link}"]`);
+    await page.waitForFunction(() => globalThis.standInDevice.counts().open, { timeout: 10000 });
   };
 
   // Opens a picture with "open file"; resolves to the line under the preview once the core has
@@ -84,7 +90,6 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
 
   // One choice, made as a user makes it, then the new picture awaited.
   const choose = async (name, value) => {
-    const frames = await page.frames();
     const changed = await page.evaluate((name, value) => {
       const c = (id) => document.querySelector(`[data-template="130"] [data-id="${id}"]`);
       const target = { fit: c(1011), smooth: c(1012)?.querySelector('input'), gifFit: c(1014)?.querySelector('input'),
@@ -102,26 +107,46 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
       }
       return true;
     }, name, value);
-    if (changed) await page.waitForFunction((f) => Number(document.querySelector('[data-template="130"] [data-id="1017"]').dataset.frames || 0) > f, { timeout: 60000 }, frames);
+    // The presses reach the core in order: the send after a choice sends the picture made with it.
+    return changed;
   };
 
-  // Opens the picture with the choices and sends it; resolves to the bytes the device holds.
+  // Formats the device through the page (the question answered Yes), so that a picture it
+  // holds afterwards is one sent after this.
+  page.format = async () => {
+    const count = (await page.deviceState()).formatted;
+    await page.click('[role="tab"][aria-controls="page-130"]');
+    await page.click('[data-template="130"] [data-id="1006"]');
+    await page.waitForSelector('dialog[data-question][open]');
+    await page.click('dialog[data-question] [data-answer="yes"]');
+    await page.waitForFunction((n) => globalThis.standInDevice.state().formatted > n, { timeout: 10000 }, count);
+  };
+
+  // Presses "send file" and waits for the download's end; resolves to the picture the device
+  // then holds (null when none).
+  page.sendAndWait = async () => {
+    await page.waitForFunction((s) => !document.querySelector(s).disabled, { timeout: 30000 }, send);
+    const ended = await page.evaluate(() => globalThis.downloadsEnded);
+    await page.click(send);
+    await page.waitForFunction((n) => globalThis.downloadsEnded > n, { timeout: 120000 }, ended);
+    const pictures = (await page.deviceState()).pictures;
+    return pictures.length ? pictures.at(-1).bytes : null;
+  };
+
+  // Opens the picture with the choices and sends it to a freshly formatted device; resolves to
+  // the bytes the device holds.
   page.sendPicture = async (file, choices = {}) => {
+    await page.format();
     await page.openPicture(file);
     const all = { fit: 0, smooth: false, background: '#000000', ...choices };
-    await choose('background', all.background);
     await choose('fit', all.fit);
+    await choose('background', all.background);
     await choose('smooth', all.smooth);
     if (choices.gifFit !== undefined) {
       await page.waitForSelector('[data-template="130"] [data-id="1014"]:not([hidden])');
       await choose('gifFit', choices.gifFit);
     }
-    await page.waitForFunction((s) => !document.querySelector(s).disabled, { timeout: 30000 }, send);
-    const count = (await page.deviceState()).pictures.length;
-    await page.click(send);
-    await page.waitForFunction((n) => globalThis.standInDevice.state().pictures.length > n, { timeout: 120000 }, count);
-    await page.waitForFunction((s) => !document.querySelector(s).disabled, { timeout: 30000 }, send);
-    return (await page.deviceState()).pictures.at(-1).bytes;
+    return page.sendAndWait();
   };
 
   page.sendFirmware = async (file) => {
@@ -132,7 +157,7 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
     await page.waitForFunction(() => !document.querySelector('[data-template="133"] [data-id="1006"]').disabled &&
       document.querySelector('[data-template="133"] [data-id="1009"]').textContent.includes('update.img'), { timeout: 10000 });
     await page.click('[data-template="133"] [data-id="1006"]');
-    await page.waitForFunction(() => globalThis.standInDevice.state().firmware, { timeout: 120000 });
+    await page.waitForFunction(() => globalThis.standInDevice.state().firmware?.length > 0, { timeout: 120000 });
     await page.keyboard.press('Escape');
     return (await page.deviceState()).firmware;
   };

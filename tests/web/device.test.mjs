@@ -99,6 +99,7 @@ for (const link of ['hid', 'serial']) {
     test('reset asks first: No sends nothing, Yes formats', async () => {
       const reports = async () => (await page.evaluate(() => globalThis.standInDevice.counts())).reportsIn;
       const start = await reports();
+      const formatted = (await page.deviceState()).formatted;
       await page.click('[data-template="130"] [data-id="1006"]');
       await page.waitForSelector('dialog[data-question][open]');
       assert.equal(await page.evaluate(() => document.activeElement.dataset.answer), 'no');
@@ -108,28 +109,41 @@ for (const link of ['hid', 'serial']) {
       await page.click('[data-template="130"] [data-id="1006"]');
       await page.waitForSelector('dialog[data-question][open]');
       await page.click('dialog[data-question] [data-answer="yes"]');
-      await page.waitForFunction(() => globalThis.standInDevice.state().formatted, { timeout: 10000 });
+      await page.waitForFunction((n) => globalThis.standInDevice.state().formatted > n, { timeout: 10000 }, formatted);
     });
 
-    test('a picture that cannot be used is refused in words, and the last one kept', async () => {
+    test('a picture that cannot be used is refused in words', async () => {
       const note = await page.openPicture(testdata('jpeg/refuse/' + refusedJpeg()));
       assert.ok(note.length > 0, 'the line under the preview says why');
     });
 
+    test('a download the device refuses: the page says why, the device holds nothing', async () => {
+      await page.format();
+      await page.openPicture(testdata('jpeg/baseline/peacock_420_100x75.jpg'));
+      await page.evaluate(() => globalThis.standInDevice.fault({ refuseStart: true }));
+      try {
+        assert.equal(await page.sendAndWait(), null);
+        const panes = await page.panes();
+        assert.notEqual(panes[1], '', `why, in pane 1: ${JSON.stringify(panes)}`);
+      } finally {
+        await page.evaluate(() => globalThis.standInDevice.fault({ reset: true, refuseStart: false }));
+      }
+    });
+
     test('unplugged during a download: the page says so, and works again when plugged in', async () => {
-      await page.evaluate(() => globalThis.standInDevice.unplugAfter(6));
+      await page.format();
       await page.openPicture(testdata('jpeg/baseline/iptc_422_exifthumb_640x480.jpg'));
-      await page.click('[data-template="130"] [data-id="1004"]');
-      await page.waitForFunction(() => !globalThis.standInDevice.counts().plugged);
-      await page.waitForFunction(() => !document.querySelector('[data-template="130"] [data-id="1004"]').disabled ||
-        document.querySelector('[data-id="1201"]').textContent !== '', { timeout: 30000 });
+      await page.evaluate(() => globalThis.standInDevice.unplugAfter(8));
+      assert.equal(await page.sendAndWait(), null, 'nothing stored');
+      assert.equal(await page.evaluate(() => globalThis.standInDevice.counts().plugged), false);
       const panes = await page.panes();
-      assert.ok(panes[0] !== '' || panes[1] !== '', `panes say so: ${JSON.stringify(panes)}`);
+      assert.notEqual(panes[1], '', `why, in pane 1: ${JSON.stringify(panes)}`);
+      await page.evaluate(() => globalThis.standInDevice.fault({ reset: true }));
       await page.evaluate(() => globalThis.standInDevice.plug());
       await page.reconnect();
-      const expected = converted(testdata('jpeg/baseline/peacock_420_100x75.jpg'), []);
-      const held = await page.sendPicture(testdata('jpeg/baseline/peacock_420_100x75.jpg'), { fit: 0, smooth: false });
-      assert.ok(Buffer.from(held).equals(expected));
+      const file = testdata('jpeg/baseline/peacock_420_100x75.jpg');
+      const held = await page.sendPicture(file, { fit: 0, smooth: false });
+      assert.ok(Buffer.from(held).equals(converted(file, [])));
     });
   });
 }
@@ -155,10 +169,9 @@ describe('in Chinese, by keyboard only', { skip }, () => {
       const file = testdata('jpeg/baseline/peacock_420_100x75.jpg');
       await chooser.accept([file]);
       await page.waitForFunction(() => !document.querySelector('[data-template="130"] [data-id="1004"]').disabled, { timeout: 20000 });
-      const count = (await page.deviceState()).pictures.length;
       await page.tabTo('[data-template="130"] [data-id="1004"]');
       await page.keyboard.press('Space');
-      await page.waitForFunction((n) => globalThis.standInDevice.state().pictures.length > n, { timeout: 60000 }, count);
+      await page.waitForFunction(() => globalThis.downloadsEnded > 0, { timeout: 60000 });
       const held = (await page.deviceState()).pictures.at(-1).bytes;
       assert.ok(Buffer.from(held).equals(converted(file, [])));
       const panes = await page.panes();

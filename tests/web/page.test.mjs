@@ -39,7 +39,7 @@ describe('templates and controls', () => {
       [102, [1460, 1200, 1201, 1202, 1203, 1004]]]);
     assert.deepEqual(found, [[], [], [], [], []], 'missing identifiers per template');
     assert.ok(await page.$('[data-connect="hid"]'));
-    assert.ok(await page.$('dialog[data-template="133"] [data-connect="serial"]'));
+    assert.ok(await page.$('[data-connect="serial"]'));
     await assertClean(assert, page);
     await page.close();
   });

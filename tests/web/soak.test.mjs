@@ -14,13 +14,14 @@ import { deviceSite, openWithDevice, testdata } from './device-harness.mjs';
 const skip = hasRealCore() ? false : 'the WebAssembly core is not built (scripts/build-web.sh)';
 const downloads = Number(process.env.ORVELO_WEB_SOAK || 200);
 
-// The memories the page's WebAssembly modules make, kept so that their size can be read.
+// The memory the core's WebAssembly module makes (not the stand-in's simulators'), kept so
+// that its size can be read.
 function watchMemories() {
   const Memory = WebAssembly.Memory;
   globalThis.wasmMemories = [];
   WebAssembly.Memory = function (descriptor) {
     const memory = new Memory(descriptor);
-    globalThis.wasmMemories.push(memory);
+    if (/orvelo_core/.test(new Error().stack)) globalThis.wasmMemories.push(memory);
     return memory;
   };
   WebAssembly.Memory.prototype = Memory.prototype;
@@ -55,43 +56,32 @@ test(`${downloads} downloads with random faults, memory flat`, { skip, timeout: 
       return { wasm, js: metrics.JSHeapUsedSize, nodes: metrics.Nodes, listeners: metrics.JSEventListeners };
     };
     await page.openPicture(file);
-    const send = '[data-template="130"] [data-id="1004"]';
     const outcomes = { clean: 0, recovered: 0, failed: 0, unplugged: 0 };
     let tenth = null;
     for (let i = 0; i < downloads; ++i) {
       const roll = random();
       const fault = roll < 0.55 ? 'none' : roll < 0.7 ? 'drop' : roll < 0.85 ? 'corrupt' : 'unplug';
       const nth = 1 + Math.floor(random() * 60);
+      // A device that holds nothing yet, so that a picture it holds afterwards is this one.
+      await page.format();
       if (fault === 'drop') await page.evaluate((n) => globalThis.standInDevice.fault({ dropReply: n }), nth);
       if (fault === 'corrupt') await page.evaluate((n) => globalThis.standInDevice.fault({ corruptReply: n }), nth);
-      if (fault === 'unplug') await page.evaluate((n) => globalThis.standInDevice.unplugAfter(n), nth);
-      const before = (await page.deviceState()).pictures.length;
-      await page.waitForFunction((s) => !document.querySelector(s).disabled, { timeout: 30000 }, send);
-      await page.click(send);
-      // The download ends: the device holds a new picture, or the page says why not.
-      await page.waitForFunction((s, n) => {
-        const done = globalThis.standInDevice.state().pictures.length > n;
-        const why = document.querySelector('[data-id="1201"]').textContent !== '';
-        const lost = !globalThis.standInDevice.counts().plugged;
-        return (done || why || lost) && !document.querySelector(s).disabled;
-      }, { timeout: 120000 }, send, before);
-      const state = await page.deviceState();
-      const stored = state.pictures.length > before;
+      if (fault === 'unplug') await page.evaluate((n) => globalThis.standInDevice.unplugAfter(n), 2 + (nth % 30));
+      const held = await page.sendAndWait();
       const context = `download ${i}, fault ${fault} at ${nth}, seed ${seed}`;
       if (fault === 'none') {
-        assert.ok(stored, `${context}: stored`);
-        assert.ok(Buffer.from(state.pictures.at(-1).bytes).equals(expected), `${context}: the bytes`);
+        assert.ok(held && Buffer.from(held).equals(expected), `${context}: the device holds the picture`);
         outcomes.clean += 1;
-      } else if (stored) {
-        // A fault after the last reply, or one the link recovered from: the bytes must be whole.
-        assert.ok(Buffer.from(state.pictures.at(-1).bytes).equals(expected), `${context}: the bytes`);
+      } else if (held) {
+        // A fault the link recovered from, or one after the last reply: the picture is whole.
+        assert.ok(Buffer.from(held).equals(expected), `${context}: the bytes`);
         outcomes.recovered += 1;
       } else {
         const panes = await page.panes();
         assert.ok(panes[0] !== '' || panes[1] !== '', `${context}: the page says why (${JSON.stringify(panes)})`);
         outcomes[fault === 'unplug' ? 'unplugged' : 'failed'] += 1;
       }
-      await page.evaluate(() => globalThis.standInDevice.fault({ dropReply: 0, corruptReply: 0, unplug: 0 }));
+      await page.evaluate(() => globalThis.standInDevice.fault({ reset: true }));
       await page.evaluate(() => globalThis.standInDevice.unplugAfter(0));
       if (!(await page.evaluate(() => globalThis.standInDevice.counts().plugged))) {
         await page.evaluate(() => globalThis.standInDevice.plug());
@@ -101,6 +91,7 @@ test(`${downloads} downloads with random faults, memory flat`, { skip, timeout: 
     }
     const end = await measure();
     console.log(`soak (seed ${seed}): ${JSON.stringify(outcomes)}; first tenth ${JSON.stringify(tenth)}; end ${JSON.stringify(end)}`);
+    assert.ok(tenth.wasm > 0, 'the core\'s memory found');
     assert.equal(end.wasm, tenth.wasm, 'WebAssembly memory grew');
     assert.ok(end.nodes <= tenth.nodes + 50, `DOM nodes ${tenth.nodes} -> ${end.nodes}`);
     assert.ok(end.listeners <= tenth.listeners + 20, `listeners ${tenth.listeners} -> ${end.listeners}`);

@@ -53,7 +53,7 @@
     title: 'orvelo', aboutItem: both('About orvelo...', '关于 orvelo...'), pictureTab: both('PIC', '图片'),
     testTab: both('icons', '图标测试'), language: both('language', '语言'), yes: both('Yes', '是'),
     no: both('No', '否'), ok: both('OK', '确定'), close: both('close', '关闭'),
-    connectHid: both('connect the device', '连接设备'), simulate: both('try without a device', '无设备试用'),
+    connectHid: both('connect the device', '连接设备'), connectSerial: both('connect a serial port', '连接串口'), simulate: both('try without a device', '无设备试用'),
     firmwareTitle: both('updata', '升级固件'),
   };
 

@@ -15,16 +15,31 @@
     opens: 0,
     closes: 0,
   };
-  const simReady = new Promise((resolve, reject) => {
+  // The simulator: loaded once, and made anew when the device is plugged in again (a device
+  // starts afresh when it gets power back; one that vanished answers nothing any more).
+  const simLoaded = new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = 'test/orvelo_sim.js';
-    script.onload = () => createOrveloSim().then((sim) => {
-      state.sim = sim;
-      resolve(sim);
-    }, reject);
+    script.onload = resolve;
     script.onerror = () => reject(new Error('test/orvelo_sim.js did not load'));
-    (document.head || document.documentElement).append(script);
+    // Run before the page exists: the script goes in as soon as there is an element for it.
+    const place = () => (document.head || document.documentElement).append(script);
+    if (document.documentElement) {
+      place();
+    } else {
+      new MutationObserver((_, observer) => {
+        if (!document.documentElement) return;
+        observer.disconnect();
+        place();
+      }).observe(document, { childList: true });
+    }
   });
+  const newSim = () => simLoaded.then(() => createOrveloSim()).then((sim) => {
+    state.sim = sim;
+    attach(sim);
+    return sim;
+  });
+  let simReady = newSim();
 
   // A host write counted towards an unplug the test asked for.
   function countWrite() {
@@ -173,10 +188,13 @@
 
   const api = new StandInApi(link);
   const standInDevice = {
-    ready: simReady,
+    get ready() {
+      return simReady;
+    },
     state: () => state.sim.state(),
     fault: (faults) => state.sim.fault(faults),
     counts: () => ({ reportsIn: state.reportsIn, opens: state.opens, closes: state.closes,
+      open: link === 'hid' ? device.opened : device.readable !== null,
       granted: state.granted, plugged: state.plugged, lineSettings: state.lineSettings }),
     unplugAfter(writes) {
       state.unplugAfter = writes;
@@ -194,8 +212,10 @@
         fire(device, 'disconnect', {});
       }
     },
-    plug() {
+    async plug() {
       if (state.plugged) return;
+      simReady = newSim();
+      await simReady;
       state.plugged = true;
       if (link === 'hid') {
         fire(api, 'connect', { device });
@@ -210,14 +230,16 @@
   };
   globalThis.standInDevice = standInDevice;
 
-  // Input reports from the simulator reach the page as the browser delivers them.
-  simReady.then((sim) => {
+  // Input reports from the simulator reach the page as the browser delivers them; the
+  // simulator's own unplug fault pulls the stand-in out.
+  function attach(sim) {
+    sim.onUnplug = () => standInDevice.unplug();
     sim.onReport = (bytes) => {
-      if (link !== 'hid' || !device.opened || !state.plugged) return;
+      if (link !== 'hid' || !device.opened || !state.plugged || state.sim !== sim) return;
       const data = new DataView(new Uint8Array(bytes).buffer);
       fire(device, 'inputreport', { device, reportId: 0, data });
     };
-  });
+  }
 
   const place = link === 'hid' ? 'hid' : 'serial';
   Object.defineProperty(Navigator.prototype, place, { configurable: true, get: () => api });
