@@ -150,8 +150,10 @@ JpegResult emit_bands(JpegDecoder& d, BandRing& ring, JpegEmitFn emit) {
 
 JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& state, bool& ran) {
     ran = false;
-    auto ring = std::make_unique<BandRing>();
-    if (!ring->allocate(blocks_per_mcu(d))) return DEC_OK;
+    // Nothing here may throw at the decoder's caller: memory that cannot be had, like a
+    // thread that cannot be started, means decoding on one thread.
+    std::unique_ptr<BandRing> ring(new (std::nothrow) BandRing);
+    if (!ring || !ring->allocate(blocks_per_mcu(d))) return DEC_OK;
     const uint32_t total = mcus_in_picture(d);
     if (total == 0) return DEC_OK;
     const JpegRefusal refusalBefore = d.refusal;
