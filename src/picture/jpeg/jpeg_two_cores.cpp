@@ -4,10 +4,10 @@
 // decoded. The ring has a fixed size, whatever the picture's width, and each side sleeps only
 // when the other is a batch of bands behind, so that they wake each other once per batch.
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "picture/jpeg/jpeg_scan_steps.h"
@@ -161,7 +161,7 @@ JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& st
     try {
         entropy =
             std::thread([&d, &ring, &state, total] { decode_entropy(d, *ring, state, total); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread to be had, or no memory for one
         return DEC_OK;
     }
     ran = true;
