@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +237,28 @@ TEST(JpegTwoCores, BandsPassWhicheverThreadIsAhead) {
     for (const Pauses p : {Pauses{0, 0}, Pauses{1, 0}, Pauses{0, 1}, Pauses{3, 5}})
         EXPECT_EQ(decode_slowly(picture, JpegCores::Two, p.read, p.emit), expected)
             << "read pause " << p.read << ", emit pause " << p.emit;
+}
+
+// An emit that throws reaches the caller with the entropy thread stopped and joined (a thread
+// left running would end the program).
+int throwing_emit(JpegDecoder* d, const uint8_t*, const JpegRect&) {
+    auto& s = *static_cast<SlowSide*>(d->device);
+    if (++s.emits == 50) throw std::runtime_error("emit gave up");
+    return 1;
+}
+
+TEST(JpegTwoCores, AnEmitThatThrowsLeavesNoThreadBehind) {
+    const Bytes picture = noisy_picture(640, 480, 2, 2, 0);
+    const Cores scope(JpegCores::Two);
+    for (int round = 0; round < 3; ++round) {
+        SlowSide side{{picture.data(), picture.size(), 0}, 0, 0, 0, 0};
+        std::vector<uint8_t> pool(kJpegPoolSize);
+        JpegDecoder d;
+        ASSERT_EQ(jpeg_decoder_parse_headers(&d, slow_read, pool.data(), kJpegPoolSize, &side),
+                  DEC_OK);
+        EXPECT_THROW(jpeg_decoder_decode(&d, throwing_emit, 0), std::runtime_error);
+        EXPECT_EQ(side.emits, 50u);
+    }
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ public:
         m_stopped = m_stopped || stop;
         if (m_stopped || m_taken >= m_roomAt) m_roomCv.notify_one();
     }
+    // The caller's thread: no more bands are wanted.
+    void stop() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stopped = true;
+        m_roomCv.notify_one();
+    }
     // After the entropy thread has been joined.
     JpegResult entropy_result() const { return m_result; }
 
@@ -165,7 +171,15 @@ JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& st
         return DEC_OK;
     }
     ran = true;
-    const JpegResult emitted = emit_bands(d, *ring, emit);
+    JpegResult emitted = DEC_OK;
+    try {
+        emitted = emit_bands(d, *ring, emit);
+    } catch (...) {
+        // The caller's emit threw: the entropy thread is stopped and joined before it goes on.
+        ring->stop();
+        entropy.join();
+        throw;
+    }
     entropy.join();
     if (emitted != DEC_OK) {
         // The entropy thread may have run into damage beyond the point where the emit
