@@ -552,13 +552,14 @@ inline JpegResult decode_quantised_mcu(JpegDecoder& d, Bits& bits, const Entropy
                                        int16_t* blocks, uint8_t* dcOnly) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned count = d.components == 1 ? lumaBlocks : lumaBlocks + 2;
+    const unsigned stride = kKeep == Keep::kQuantisedDc ? 1 : 64;
     for (unsigned b = 0; b < count; ++b) {
         const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
         const unsigned set = d.tableSet[c];
         const BlockTables tables{d.huffman[set][0], d.huffman[set][1], nullptr, state.skip[set]};
         bool only = false;
         const JpegResult r =
-            decode_block<kKeep>(d, bits, tables, d.dcPredictor[c], blocks + 64 * b, only);
+            decode_block<kKeep>(d, bits, tables, d.dcPredictor[c], blocks + stride * b, only);
         if (r != DEC_OK) return r;
         dcOnly[b] = only;
     }
@@ -630,6 +631,10 @@ unsigned blocks_per_mcu(const JpegDecoder& d) {
     return d.components == 1 ? lumaBlocks : lumaBlocks + 2;
 }
 
+unsigned coefficients_per_block(const JpegDecoder& d) {
+    return d.scale == 3 ? 1 : 64;
+}
+
 uint32_t mcus_in_picture(const JpegDecoder& d) {
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
@@ -648,7 +653,7 @@ JpegResult decode_quantised_mcus(JpegDecoder& d, EntropyState& state, unsigned c
                     ? decode_quantised_mcu<Keep::kQuantisedDc>(d, bits, state, blocks, dcOnly)
                     : decode_quantised_mcu<Keep::kQuantised>(d, bits, state, blocks, dcOnly);
         if (r != DEC_OK) break;
-        blocks += 64 * perMcu;
+        blocks += coefficients_per_block(d) * perMcu;
         dcOnly += perMcu;
     }
     d.bitBuffer = bits.buffer;
@@ -660,6 +665,7 @@ JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
                                const uint8_t* dcOnly, uint32_t first, unsigned count) {
     const unsigned lumaBlocks = unsigned(d.mcuWidth) * d.mcuHeight;
     const unsigned perMcu = blocks_per_mcu(d);
+    const unsigned stride = coefficients_per_block(d);
     const uint32_t mx = 8u * d.mcuWidth;
     const uint32_t my = 8u * d.mcuHeight;
     const uint32_t perRow = (d.width + mx - 1) / mx;
@@ -669,12 +675,12 @@ JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
     for (uint32_t n = first; n < first + count; ++n) {
         for (unsigned b = 0; b < perMcu; ++b) {
             const unsigned c = b < lumaBlocks ? 0 : b - lumaBlocks + 1;
-            transform_quantised(d, blocks + 64 * b, dcOnly[b] != 0, d.dequant[d.quantIds[c]],
+            transform_quantised(d, blocks + stride * b, dcOnly[b] != 0, d.dequant[d.quantIds[c]],
                                 d.coefficients, dequantise, idct, d.mcuBuffer + 64 * b);
         }
         const JpegResult r = output_mcu(d, emit, conv, (n % perRow) * mx, (n / perRow) * my);
         if (r != DEC_OK) return r;
-        blocks += 64 * perMcu;
+        blocks += stride * perMcu;
         dcOnly += perMcu;
     }
     return DEC_OK;

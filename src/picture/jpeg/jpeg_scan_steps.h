@@ -30,12 +30,14 @@ void prepare_skipping(JpegDecoder& d, EntropyState& state);
 
 // Blocks of each MCU: its luminance blocks, then Cb and Cr.
 unsigned blocks_per_mcu(const JpegDecoder& d);
+// Coefficients kept of each block between the halves: 64, or at 1/8 size the DC one alone.
+unsigned coefficients_per_block(const JpegDecoder& d);
 // MCUs of the whole picture.
 uint32_t mcus_in_picture(const JpegDecoder& d);
 
 // Entropy-decodes the next `count` MCUs: each block's 64 quantised coefficients in raster
-// order into `blocks` (blocks_per_mcu blocks an MCU, all zero on entry; at 1/8 size the DC
-// coefficient alone), and into `dcOnly` for each block whether it ended right after its DC
+// order into `blocks` (blocks_per_mcu blocks an MCU of coefficients_per_block each, all zero
+// on entry), and into `dcOnly` for each block whether it ended right after its DC
 // value. `done` tells how many MCUs were
 // decoded whole; a result other than DEC_OK is why the next one was not.
 JpegResult decode_quantised_mcus(JpegDecoder& d, EntropyState& state, unsigned count,

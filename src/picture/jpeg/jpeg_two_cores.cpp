@@ -26,16 +26,17 @@ constexpr unsigned kRoomToWake = kBands / 2;
 
 class BandRing {
 public:
-    bool allocate(unsigned blocksPerMcu) {
+    bool allocate(unsigned blocksPerMcu, unsigned coefficientsPerBlock) {
         m_mcusPerBand = kBandBlocks / blocksPerMcu;
         m_blocksPerBand = m_mcusPerBand * blocksPerMcu;
-        m_blocks.reset(new (std::nothrow) int16_t[size_t(kBands) * m_blocksPerBand * 64]());
+        m_stride = coefficientsPerBlock;
+        m_blocks.reset(new (std::nothrow) int16_t[size_t(kBands) * m_blocksPerBand * m_stride]());
         m_dcOnly.reset(new (std::nothrow) uint8_t[size_t(kBands) * m_blocksPerBand]);
         return m_blocks && m_dcOnly;
     }
     unsigned mcus_per_band() const { return m_mcusPerBand; }
     int16_t* blocks(unsigned band) {
-        return m_blocks.get() + size_t(band % kBands) * m_blocksPerBand * 64;
+        return m_blocks.get() + size_t(band % kBands) * m_blocksPerBand * m_stride;
     }
     uint8_t* dc_only(unsigned band) {
         return m_dcOnly.get() + size_t(band % kBands) * m_blocksPerBand;
@@ -100,6 +101,7 @@ public:
 private:
     unsigned m_mcusPerBand = 0;
     unsigned m_blocksPerBand = 0;
+    unsigned m_stride = 64;               // coefficients a block
     std::unique_ptr<int16_t[]> m_blocks;  // all zero between uses
     std::unique_ptr<uint8_t[]> m_dcOnly;
 
@@ -159,7 +161,7 @@ JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& st
     // Nothing here may throw at the decoder's caller: memory that cannot be had, like a
     // thread that cannot be started, means decoding on one thread.
     std::unique_ptr<BandRing> ring(new (std::nothrow) BandRing);
-    if (!ring || !ring->allocate(blocks_per_mcu(d))) return DEC_OK;
+    if (!ring || !ring->allocate(blocks_per_mcu(d), coefficients_per_block(d))) return DEC_OK;
     const uint32_t total = mcus_in_picture(d);
     if (total == 0) return DEC_OK;
     const JpegRefusal refusalBefore = d.refusal;
