@@ -105,7 +105,8 @@ bool BandedAreaScaler::start(uint32_t srcWidth, uint32_t srcHeight, unsigned cha
     m_endRow = m_y.first.back() + (m_y.offset.back() - m_y.offset[dst.height - 1]);
     try {
         m_row.assign(static_cast<size_t>(dst.width) * channels, 0.0);
-        m_sum.assign(static_cast<size_t>(dst.width) * dst.height * channels, 0.0);
+        m_sumRows = rows_in_progress();
+        m_sum.assign(static_cast<size_t>(dst.width) * m_sumRows * channels, 0.0);
         m_weightSum.assign(dst.height, 0.0);
     } catch (const std::bad_alloc&) {
         return false;
@@ -208,7 +209,7 @@ void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
     const unsigned ch = m_channels;
     for (uint32_t i = m_nextOut; i < m_dst.height && m_y.first[i] <= y; ++i) {
         const double w = m_y.weight[m_y.offset[i] + (y - m_y.first[i])];
-        double* sum = &m_sum[static_cast<size_t>(i) * m_dst.width * ch];
+        double* sum = &m_sum[static_cast<size_t>(i % m_sumRows) * m_dst.width * ch];
         for (size_t n = 0; n < m_row.size(); ++n) sum[n] += w * m_row[n];
         m_weightSum[i] += w;
     }
@@ -217,11 +218,29 @@ void BandedAreaScaler::add_row(uint32_t y, const uint8_t* row) {
 
 void BandedAreaScaler::finish_row(uint32_t i) {
     const size_t n = static_cast<size_t>(m_dst.width) * m_channels;
-    const double* sum = &m_sum[i * n];
+    double* sum = &m_sum[(i % m_sumRows) * n];
     uint8_t* out = m_dst.pixels + static_cast<size_t>(i) * m_dst.stride;
     // No source row of this destination row arrived: black rather than anything made up.
     const double scale = m_weightSum[i] > 0 ? 1.0 / m_weightSum[i] : 0.0;
-    for (size_t k = 0; k < n; ++k) out[k] = rounded(sum[k] * scale);
+    for (size_t k = 0; k < n; ++k) {
+        out[k] = rounded(sum[k] * scale);
+        sum[k] = 0;  // for the row that takes these sums over
+    }
+}
+
+uint32_t BandedAreaScaler::rows_in_progress() const {
+    // Destination row i takes source rows first[i] .. last(i); rows i .. j are in progress at
+    // once when row j starts before row i ends. Rows end in order, so the sums of at most the
+    // largest such run are needed at a time: a few rows when shrinking, instead of all.
+    const uint32_t h = m_dst.height;
+    uint32_t most = 1;
+    for (uint32_t i = 0, j = 0; i < h; ++i) {
+        const uint32_t last = m_y.first[i] + (m_y.offset[i + 1] - m_y.offset[i]) - 1;
+        if (j < i) j = i;
+        while (j + 1 < h && m_y.first[j + 1] <= last) ++j;
+        most = std::max(most, j - i + 1);
+    }
+    return most;
 }
 
 bool area_average(const AreaSource& src, unsigned channels, const SourceArea& area,

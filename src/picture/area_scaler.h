@@ -66,6 +66,7 @@ private:
         bool build(double start, double length, uint32_t outputs, uint32_t limit);
     };
     void finish_row(uint32_t i);
+    uint32_t rows_in_progress() const;
     template <unsigned kChannels>
     void reduce_across(const uint8_t* row);               // the row into m_row
     void reduce_across_with_middles(const uint8_t* row);  // three channels
@@ -77,7 +78,9 @@ private:
     uint32_t m_firstRow = 0, m_endRow = 0;
     uint32_t m_nextOut = 0;     // the first destination row not yet written
     std::vector<double> m_row;  // the current source row reduced across: dst.width x channels
-    std::vector<double> m_sum;  // per destination row: weighted sums, then the weight in use
+    // Weighted sums of the destination rows in progress, row i in slot i % m_sumRows.
+    std::vector<double> m_sum;
+    uint32_t m_sumRows = 1;
     std::vector<double> m_weightSum;
     std::vector<uint8_t> m_evenMiddle;  // per destination pixel: middle weights all alike
 };
