@@ -9,8 +9,9 @@ const hidFilters = [{ vendorId: 0x1ea7, productId: 0x005a }];
 
 // core.pages(): { templates: [{ id, caption?, controls: [{ id, kind, caption, items?, name?,
 // description?, accept? }] }], texts: { key: text } } (as a JSON string or an object).
-function readDescription(core) {
-  const raw = core.pages();
+// Asked before the core starts, so in the language it will start with.
+function readDescription(core, language) {
+  const raw = core.pages(language);
   const description = typeof raw === 'string' ? JSON.parse(raw) : raw;
   const templates = Array.isArray(description.templates)
     ? description.templates
@@ -18,8 +19,11 @@ function readDescription(core) {
   return { templates, texts: description.texts || {} };
 }
 
+// The windows' captions mark a keyboard mnemonic with '&' ("&Help"); a page shows the letter.
+const withoutMnemonic = (text) => text.replace(/&(.)/g, '$1');
+
 function setCaption(element, c) {
-  const caption = c.caption ?? '';
+  const caption = withoutMnemonic(c.caption ?? '');
   if (element instanceof HTMLSelectElement) {
     const chosen = element.selectedIndex;
     element.replaceChildren(...(c.items || []).map((item, i) => new Option(item, String(i))));
@@ -58,7 +62,7 @@ function applyDescription({ templates, texts }) {
   }
   for (const element of $$('[data-text]')) {
     const text = texts[element.dataset.text];
-    if (text !== undefined) element.textContent = text;
+    if (text !== undefined) element.textContent = withoutMnemonic(text);
   }
   if (texts.title) document.title = texts.title;
   const preview = control(130, 1017);
@@ -268,7 +272,7 @@ function storedSettings() {
 }
 
 export function startPage(core, { language, simulate, words, storeLanguage }) {
-  const description = readDescription(core);
+  const description = readDescription(core, language);
   applyDescription(description);
   const view = makeView(core, {
     texts: description.texts,

@@ -19,8 +19,10 @@ for (const language of ['en', 'zh']) {
         const page = await open(browser, `${server.url}?simulate`, { dpr, width: 900, height: 560 });
         await whenRunning(page);
         assert.equal(await page.$eval('#cannot-run', (e) => e.hidden), true);
-        const [chooser] = await Promise.all([page.waitForFileChooser(),
-          page.click('[data-template="130"] [data-id="1003"]')]);
+        const waiting = page.waitForFileChooser();
+        await page.evaluate(() => 0);  // the interception in place before the press
+        await page.click('[data-template="130"] [data-id="1003"]');
+        const chooser = await waiting;
         await chooser.accept([testdata('jpeg/baseline/iptc_422_exifthumb_640x480.jpg')]);
         const send = '[data-template="130"] [data-id="1004"]';
         await page.waitForFunction((s) => !document.querySelector(s).disabled, { timeout: 60000 }, send);

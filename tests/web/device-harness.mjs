@@ -59,6 +59,15 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
   await whenRunning(page);
   await page.evaluate(() => globalThis.standInDevice.ready.then(() => true));
 
+  // The file chooser that `open` brings up. The interception is made sure of before the press
+  // (a round trip to the page after asking for it): a chooser opened first would be missed.
+  page.fileChooser = async (open) => {
+    const chooser = page.waitForFileChooser({ timeout: 30000 });
+    await page.evaluate(() => 0);
+    await open();
+    return chooser;
+  };
+
   page.deviceState = () => page.evaluate(() => {
     const s = globalThis.standInDevice.state();
     return { ...s, pictures: s.pictures.map((p) => ({ slot: p.slot, bytes: Array.from(p.bytes) })),
@@ -79,7 +88,7 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
   page.openPicture = async (file) => {
     const frames = await page.frames();
     const note = await page.$eval('[data-template="130"] [data-id="1009"]', (e) => e.textContent);
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('[data-template="130"] [data-id="1003"]')]);
+    const chooser = await page.fileChooser(() => page.click('[data-template="130"] [data-id="1003"]'));
     await chooser.accept([file]);
     await page.waitForFunction((frames, note) =>
       Number(document.querySelector('[data-template="130"] [data-id="1017"]').dataset.frames || 0) > frames ||
@@ -152,7 +161,7 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
   page.sendFirmware = async (file) => {
     await page.click('[data-id="1460"]');
     await page.waitForSelector('dialog[data-template="133"][open]');
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('[data-template="133"] [data-id="1005"]')]);
+    const chooser = await page.fileChooser(() => page.click('[data-template="133"] [data-id="1005"]'));
     await chooser.accept([file]);
     await page.waitForFunction(() => !document.querySelector('[data-template="133"] [data-id="1006"]').disabled &&
       document.querySelector('[data-template="133"] [data-id="1009"]').textContent.includes('update.img'), { timeout: 10000 });

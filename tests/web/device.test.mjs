@@ -165,7 +165,7 @@ describe('in Chinese, by keyboard only', { skip }, () => {
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => globalThis.standInDevice.counts().opens >= 1, { timeout: 10000 });
       await page.tabTo('[data-template="130"] [data-id="1003"]');
-      const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
+      const chooser = await page.fileChooser(() => page.keyboard.press('Enter'));
       const file = testdata('jpeg/baseline/peacock_420_100x75.jpg');
       await chooser.accept([file]);
       await page.waitForFunction(() => !document.querySelector('[data-template="130"] [data-id="1004"]').disabled, { timeout: 20000 });

@@ -52,6 +52,7 @@ describe('templates and controls', () => {
     assert.deepEqual(await page.$$eval('[data-template="130"] [data-id="1011"] option', (o) =>
       o.map((x) => x.textContent)), ['stretch', 'crop', 'fit']);
     assert.equal(await captionOf(page, '[data-template="102"] [data-id="1200"]'), 'device not found');
+    assert.equal(await captionOf(page, '[data-opens="100"]'), 'About orvelo...', 'the mnemonic\'s mark left out');
     await page.close();
   });
 });
@@ -94,8 +95,10 @@ describe('presses reach the core', () => {
 describe('files', () => {
   test('a picture chosen with the file chooser and one dropped', async () => {
     const page = await openPage();
-    const [chooser] = await Promise.all([page.waitForFileChooser(),
-      page.click('[data-template="130"] [data-id="1003"]')]);
+    const waiting = page.waitForFileChooser();
+    await page.evaluate(() => 0);  // the interception in place before the press
+    await page.click('[data-template="130"] [data-id="1003"]');
+    const chooser = await waiting;
     assert.equal(await page.$eval('[data-file="picture"]', (e) => e.accept), '.jpg,.jpeg,.gif');
     const file = `${process.env.TMPDIR || '/tmp'}/orvelo-web-chosen.gif`;
     (await import('node:fs')).writeFileSync(file, Buffer.from('GIF89a\x01\x00\x01\x00', 'latin1'));

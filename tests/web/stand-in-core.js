@@ -50,7 +50,7 @@
     ] },
   ];
   const texts = {
-    title: 'orvelo', aboutItem: both('About orvelo...', '关于 orvelo...'), pictureTab: both('PIC', '图片'),
+    title: 'orvelo', aboutItem: both('&About orvelo...', '关于 orvelo(&A)...'), pictureTab: both('PIC', '图片'),
     testTab: both('icons', '图标测试'), language: both('language', '语言'), yes: both('Yes', '是'),
     no: both('No', '否'), ok: both('OK', '确定'), close: both('close', '关闭'),
     connectHid: both('connect the device', '连接设备'), connectSerial: both('connect a serial port', '连接串口'), simulate: both('try without a device', '无设备试用'),
@@ -66,7 +66,8 @@
     a instanceof Uint8Array ? { bytes: a.length, first: Array.from(a.slice(0, 4)) } : a)]);
 
   const core = {
-    pages() {
+    pages(asked) {
+      if (asked) language = asked;
       return JSON.stringify({
         templates: templates.map((t) => ({ ...t, caption: pick(t.caption, language),
           controls: t.controls.map((c) => ({ ...c, caption: pick(c.caption, language),

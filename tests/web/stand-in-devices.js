@@ -58,7 +58,23 @@
     target[`on${type}`]?.(event);
   };
 
-  class StandInHidDevice extends EventTarget {
+  // Listeners the page keeps on the device object, counted so that a test can see them pile up.
+  class CountingTarget extends EventTarget {
+    constructor() {
+      super();
+      this.listeners = 0;
+    }
+    addEventListener(type, listener, options) {
+      this.listeners += 1;
+      super.addEventListener(type, listener, options);
+    }
+    removeEventListener(type, listener, options) {
+      this.listeners -= 1;
+      super.removeEventListener(type, listener, options);
+    }
+  }
+
+  class StandInHidDevice extends CountingTarget {
     constructor() {
       super();
       this.vendorId = 0x1ea7;
@@ -99,7 +115,7 @@
     }
   }
 
-  class StandInSerialPort extends EventTarget {
+  class StandInSerialPort extends CountingTarget {
     constructor() {
       super();
       this.readable = null;
@@ -156,7 +172,9 @@
     }
   }
 
-  const device = link === 'hid' ? new StandInHidDevice() : new StandInSerialPort();
+  const makeDevice = () => (link === 'hid' ? new StandInHidDevice() : new StandInSerialPort());
+  // The browser makes a new object for a device plugged in again.
+  let device = makeDevice();
 
   class StandInApi extends EventTarget {
     constructor(kind) {
@@ -195,6 +213,7 @@
     fault: (faults) => state.sim.fault(faults),
     counts: () => ({ reportsIn: state.reportsIn, opens: state.opens, closes: state.closes,
       open: link === 'hid' ? device.opened : device.readable !== null,
+      deviceListeners: device.listeners,
       granted: state.granted, plugged: state.plugged, lineSettings: state.lineSettings }),
     unplugAfter(writes) {
       state.unplugAfter = writes;
@@ -217,14 +236,11 @@
       simReady = newSim();
       await simReady;
       state.plugged = true;
+      device = makeDevice();
       if (link === 'hid') {
         fire(api, 'connect', { device });
       } else {
-        device.connected = true;
-        device.readable = null;
-        device.writable = null;
-        fire(api, 'connect', {});
-        fire(device, 'connect', {});
+        fire(api, 'connect', { target: device });
       }
     },
   };
