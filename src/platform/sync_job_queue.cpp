@@ -19,8 +19,12 @@ bool SyncJobQueue::Submit(const std::function<void()>& fn) {
     std::unique_lock lock(m_mutex);
     if (m_shutdown) return false;
     m_jobs.push_back(&job);
-    m_workCond.notify_one();
     if (m_announce) m_announce();
+    // Notified with the lock released: a serving thread woken while it is held would only
+    // wake to wait for it again.
+    lock.unlock();
+    m_workCond.notify_one();
+    lock.lock();
     m_doneCond.wait(lock, [&] { return job.done || job.refused; });
     return job.done;
 }
