@@ -125,10 +125,20 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
   page.format = async () => {
     const count = (await page.deviceState()).formatted;
     await page.click('[role="tab"][aria-controls="page-130"]');
-    await page.click('[data-template="130"] [data-id="1006"]');
-    await page.waitForSelector('dialog[data-question][open]');
-    await page.click('dialog[data-question] [data-answer="yes"]');
-    await page.waitForFunction((n) => globalThis.standInDevice.state().formatted > n, { timeout: 10000 }, count);
+    // Just after a device arrives the core may not have its link up yet and says "not sent":
+    // asked again until the device has been formatted.
+    for (let attempt = 0; ; ++attempt) {
+      await page.click('[data-template="130"] [data-id="1006"]');
+      await page.waitForSelector('dialog[data-question][open]');
+      await page.click('dialog[data-question] [data-answer="yes"]');
+      await page.waitForSelector('dialog[data-question]:not([open])');
+      try {
+        await page.waitForFunction((n) => globalThis.standInDevice.state().formatted > n, { timeout: 3000 }, count);
+        return;
+      } catch (error) {
+        if (attempt === 5) throw error;
+      }
+    }
   };
 
   // Presses "send file" and waits for the download's end; resolves to the picture the device
