@@ -2,7 +2,7 @@
 // createOrveloCore() resolves to. Every press is handed to the core's session thread and
 // returns at once; files the page is given are written to the in-memory file system first.
 (function() {
-  let language = 0;  // 1: Chinese
+  let language = null;  // once started: 1 Chinese, 0 English
   const languageCode = (name) => (String(name).startsWith('zh') ? 1 : 0);
 
   const withString = (text, fn) => {
@@ -47,8 +47,12 @@
     _orvelo_core_start(language, options.simulate ? 1 : 0);
   };
 
+  // Before start and without a language: the one the page declared for its document.
+  const pageLanguage = () =>
+    (typeof document !== 'undefined' ? languageCode(document.documentElement.lang || 'en') : 0);
   Module['pages'] = function(name) {
-    const p = _orvelo_core_pages(name === undefined ? language : languageCode(name));
+    const chosen = name !== undefined ? languageCode(name) : language !== null ? language : pageLanguage();
+    const p = _orvelo_core_pages(chosen);
     const json = UTF8ToString(p);
     _free(p);
     return json;

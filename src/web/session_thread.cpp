@@ -75,7 +75,8 @@ bool SessionThread::WaitForAnswer(int32_t id) {
 }
 
 void SessionThread::FirmwareSendEnabled(bool enabled) {
-    if (m_firmware == nullptr) return;
+    if (m_firmware == nullptr || m_firmwareSend == enabled) return;
+    m_firmwareSend = enabled;
     m_firmware->SetSendEnabled(enabled);
     ShowFirmwareDialog();
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -74,6 +75,7 @@ private:
     WindowSession* m_session = nullptr;
     FirmwareDialogModel* m_firmware = nullptr;
     WebPageView* m_view = nullptr;
+    std::optional<bool> m_firmwareSend;  // as last shown
 };
 
 // The one session of the page.
