@@ -13,6 +13,7 @@ if [[ ! -f "$site/index.html" ]]; then
 fi
 address_file=$(mktemp)
 trap 'rm -f "$address_file"; [[ -n "${server:-}" ]] && kill "$server" 2>/dev/null' EXIT
+trap 'exit 130' INT TERM
 python3 "$root/scripts/serve-web.py" --root "$site" "$@" >"$address_file" &
 server=$!
 for _ in $(seq 50); do
