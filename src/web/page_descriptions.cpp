@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "app/main_window_ids.h"
 #include "app/page_controls.h"
 #include "app/texts/choice_texts.h"
 #include "app/texts/firmware_texts.h"
@@ -15,7 +16,6 @@
 #include "web/json_text.h"
 // The identifiers of the main window, the firmware dialog and the About box, which the Windows
 // templates and programs that drive them share.
-#include "win32/resource.h"
 
 namespace orvelo::web {
 

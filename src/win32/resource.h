@@ -6,9 +6,6 @@
 
 #include "app/page_control_ids.h"
 
-// Dialog templates.
-#define IDD_ORVELO_DIALOG 102
-
 // The program's icon and the tab image (24 pixels; 48 for screens of twice the density).
 #define IDR_MAINFRAME 128
 #define IDB_TAB_IMAGE 129
@@ -17,9 +14,7 @@
 #define IDS_ABOUTBOX 101
 #define IDM_ABOUTBOX 0x0010
 
-// Main window 102.
-#define IDC_TAB 1000
-#define IDC_PROGRESS 1004
+// The main window's status bar; its template, tab, progress bar, menu command and panes, which
+// every front end shares, are in app/main_window_ids.h.
 #define IDC_STATUS_BAR 0xE801
-// The menu command and the status bar's panes, which every front end shares.
 #include "app/main_window_ids.h"
