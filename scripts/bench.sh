@@ -51,7 +51,9 @@ run() {
   local name=$1
   shift
   echo "== $name" >&2
-  "$@" 2>&1 | tee "$logs/$name.txt" >&2
+  # A benchmark that finds its own goal missed exits non-zero: the table below says so, and the
+  # benchmarks after it still run.
+  "$@" 2>&1 | tee "$logs/$name.txt" >&2 || true
 }
 
 # The same number from every line of a log that matches a pattern, largest first.
