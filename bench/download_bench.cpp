@@ -32,6 +32,7 @@
 #include "platform/hid/virtual/virtual_hid_bus.h"
 #include "platform/ui_loop.h"
 #include "sim/simulated_device.h"
+#include "sim/usb_pipe.h"
 
 using namespace orvelo;
 using namespace std::chrono_literals;
@@ -72,22 +73,6 @@ public:
 private:
     benchmark::State& m_state;
     double m_start;
-};
-
-// One report per 1 ms USB frame each way, as the simulated device's timing model has it: the
-// bare bus pays the same sleeps and wake-ups.
-class UsbPipe {
-public:
-    void Transfer() {
-        using namespace std::chrono;
-        const int64_t now = duration_cast<milliseconds>(steady_clock::now() - m_epoch).count();
-        m_lastFrame = std::max(now + 1, m_lastFrame + 1);
-        std::this_thread::sleep_until(m_epoch + milliseconds(m_lastFrame));
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();
-    int64_t m_lastFrame = -1;
 };
 
 std::string write_picture() {
@@ -152,7 +137,8 @@ void bus_floor(benchmark::State& state, bool usbTiming) {
     use_virtual_hid_backend();
     auto device = VirtualHidBus::instance().Plug({.serialNumber = "FLOOR"});
     int received = 0;
-    UsbPipe out, in;
+    // The bare bus pays the same sleeps and wake-ups as the simulated device.
+    sim::UsbPipe out, in;
     device->SetOutputHandler([&](const uint8_t*, size_t) {
         if (usbTiming) out.Transfer();
         if (++received % 4 == 0) {

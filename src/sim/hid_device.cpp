@@ -8,31 +8,13 @@
 
 #include "platform/hid/virtual/virtual_hid_bus.h"
 #include "sim/simulated_device.h"
+#include "sim/usb_pipe.h"
 
 namespace orvelo::sim {
 namespace {
 
 constexpr size_t kReportData = 64;
 constexpr uint16_t kReportLength = kReportData + 1;
-
-// One report per pipe per 1 ms USB frame: a report goes out in the first frame after it was
-// handed over that the pipe has not used yet. Frames sit on a fixed clock, so the small lateness
-// of each wake-up does not add up over a transfer.
-class UsbPipe {
-public:
-    explicit UsbPipe(std::chrono::steady_clock::time_point epoch) : m_epoch(epoch) {}
-
-    void Transfer() {
-        using namespace std::chrono;
-        const int64_t now = duration_cast<milliseconds>(steady_clock::now() - m_epoch).count();
-        m_lastFrame = std::max(now + 1, m_lastFrame + 1);
-        std::this_thread::sleep_until(m_epoch + milliseconds(m_lastFrame));
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_epoch;
-    int64_t m_lastFrame = -1;
-};
 
 class HidDevice;
 
