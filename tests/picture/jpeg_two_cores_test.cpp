@@ -61,18 +61,29 @@ void expect_same_on_both(const Bytes& bytes, const std::string& what, DecodeOpti
 }
 
 // Noise over gradients, so that most blocks carry many AC coefficients.
-Bytes noisy_picture(uint32_t width, uint32_t height, int lumaH, int lumaV, unsigned restart) {
+Bytes noisy_picture(uint32_t width, uint32_t height, int lumaH, int lumaV, unsigned restart,
+                    int components = 3) {
     JpegEncodeParams p;
     p.width = width;
     p.height = height;
+    p.components = components;
     p.lumaH = lumaH;
     p.lumaV = lumaV;
     p.quality = 95;
     p.restartInterval = restart;
     std::mt19937 rng(width * 31 + height);
     return libjpeg_encode_to_memory(p, [&](uint32_t y, uint8_t* row) {
-        for (uint32_t x = 0; x < width * 3; ++x) row[x] = uint8_t(x / 7 + y / 3 + rng() % 48);
+        for (uint32_t x = 0; x < width * uint32_t(components); ++x)
+            row[x] = uint8_t(x / 7 + y / 3 + rng() % 48);
     });
+}
+
+// Where the restart markers of a picture are: the offset of each marker's 0xFF.
+std::vector<size_t> restart_markers(const Bytes& bytes) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && (bytes[i + 1] & 0xF8) == 0xD0) at.push_back(i);
+    return at;
 }
 
 TEST(JpegTwoCores, EveryTestPictureGivesTheSameMcus) {
@@ -189,6 +200,51 @@ TEST(JpegTwoCores, DamageEndsBothPathsAlike) {
     expect_same(decode_with(JpegCores::One, wrong, {}), two, "wrong restart number");
 }
 
+// Pictures with restart markers, whose runs of intervals either thread may decode: every
+// sampling, intervals from one MCU to more than a row, and runs that are too long to be copied
+// (from there on the entropy thread decodes from the input).
+TEST(JpegTwoCores, RestartIntervalsGiveTheSameMcus) {
+    struct Shape {
+        uint32_t width, height;
+        int lumaH, lumaV, components;
+        unsigned restart;
+    };
+    const Shape shapes[] = {
+        {640, 480, 2, 2, 3, 1},     // runs of 128 intervals
+        {1000, 700, 2, 2, 3, 63},   // runs of three intervals, the last one short
+        {1000, 704, 2, 2, 3, 63},   // the last run one interval
+        {960, 720, 2, 1, 3, 60},    // 4:2:2, an interval a row
+        {777, 555, 1, 1, 3, 200},   // 4:4:4, intervals longer than a row
+        {1280, 960, 1, 1, 1, 160},  // greyscale, an interval a row
+        {600, 400, 2, 2, 3, 150},   // three runs only, the last one the tail
+    };
+    for (const Shape& s : shapes) {
+        const Bytes bytes =
+            noisy_picture(s.width, s.height, s.lumaH, s.lumaV, s.restart, s.components);
+        ASSERT_FALSE(bytes.empty());
+        for (const uint8_t scale : {uint8_t(0), uint8_t(3)})
+            expect_same_on_both(bytes,
+                                std::to_string(s.width) + "x" + std::to_string(s.height) +
+                                    " restart " + std::to_string(s.restart) + " at scale " +
+                                    std::to_string(scale),
+                                {.scale = scale});
+    }
+    if (!kLargePictures) return;
+    // Intervals of some 600 KB each: more than a run's copy may hold.
+    JpegEncodeParams p;
+    p.width = 2000;
+    p.height = 1500;
+    p.lumaH = p.lumaV = 1;
+    p.quality = 98;
+    p.restartInterval = 15000;
+    std::mt19937 rng(3);
+    const Bytes large = libjpeg_encode_to_memory(p, [&](uint32_t, uint8_t* row) {
+        for (uint32_t x = 0; x < p.width * 3; ++x) row[x] = uint8_t(rng());
+    });
+    ASSERT_GT(large.size(), size_t(4) * 300000);
+    expect_same_on_both(large, "intervals longer than a run's copy");
+}
+
 // The band hand-off with either thread the slow one: a read that yields now and then holds
 // the entropy thread back, an emit that yields holds the caller's thread back, so that each
 // waits for the other in turn.
@@ -216,6 +272,7 @@ int slow_emit(JpegDecoder* d, const uint8_t* pixels, const JpegRect& r) {
     return 1;
 }
 
+// The hash of the emitted MCUs with the decoding's end (result and refusal) folded in.
 uint64_t decode_slowly(const Bytes& bytes, JpegCores cores, unsigned readPause,
                        unsigned emitPause) {
     const Cores scope(cores);
@@ -224,19 +281,73 @@ uint64_t decode_slowly(const Bytes& bytes, JpegCores cores, unsigned readPause,
     JpegDecoder d;
     if (jpeg_decoder_parse_headers(&d, slow_read, pool.data(), kJpegPoolSize, &side) != DEC_OK)
         return 0;
-    return jpeg_decoder_decode(&d, slow_emit, 0) == DEC_OK ? side.hash : 1;
+    const JpegResult r = jpeg_decoder_decode(&d, slow_emit, 0);
+    return (side.hash ^ r ^ uint64_t(d.refusal) << 8) * 0x100000001b3ull;
 }
 
 TEST(JpegTwoCores, BandsPassWhicheverThreadIsAhead) {
-    const Bytes picture = noisy_picture(640, 480, 2, 2, 0);
-    const uint64_t expected = decode_slowly(picture, JpegCores::One, 0, 0);
-    ASSERT_GT(expected, 1u);
-    struct Pauses {
-        unsigned read, emit;
-    };
-    for (const Pauses p : {Pauses{0, 0}, Pauses{1, 0}, Pauses{0, 1}, Pauses{3, 5}})
-        EXPECT_EQ(decode_slowly(picture, JpegCores::Two, p.read, p.emit), expected)
-            << "read pause " << p.read << ", emit pause " << p.emit;
+    // Without restart markers, and with them (runs of intervals on either thread).
+    for (unsigned restart : {0u, 40u}) {
+        const Bytes picture = noisy_picture(640, 480, 2, 2, restart);
+        const uint64_t expected = decode_slowly(picture, JpegCores::One, 0, 0);
+        ASSERT_GT(expected, 1u);
+        struct Pauses {
+            unsigned read, emit;
+        };
+        for (const Pauses p : {Pauses{0, 0}, Pauses{1, 0}, Pauses{0, 1}, Pauses{3, 5}})
+            EXPECT_EQ(decode_slowly(picture, JpegCores::Two, p.read, p.emit), expected)
+                << "restart " << restart << ", read pause " << p.read << ", emit pause " << p.emit;
+    }
+}
+
+// Damage around the restart markers, inside a run of intervals and at its end, wherever the
+// run is decoded (a read that yields holds the entropy thread back, so that the caller's thread
+// takes most runs): a marker missing, one too many, one out of turn, fill bytes before one,
+// another marker in place of one, and the picture cut right after one.
+void expect_same_on_both_sides(const Bytes& bytes, const std::string& what) {
+    expect_same_on_both(bytes, what);
+    EXPECT_EQ(decode_slowly(bytes, JpegCores::One, 0, 0),
+              decode_slowly(bytes, JpegCores::Two, 1, 0))
+        << what << ", entropy thread held back";
+}
+
+TEST(JpegTwoCores, DamageAtRestartMarkersEndsBothPathsAlike) {
+    // Runs of six intervals: marker 5 ends the first.
+    const Bytes original = noisy_picture(800, 600, 2, 2, 25);
+    const std::vector<size_t> markers = restart_markers(original);
+    ASSERT_GT(markers.size(), 60u);
+    for (size_t pick : {size_t(4), size_t(5), size_t(11), markers.size() / 2, markers.size() - 2}) {
+        const size_t at = markers[pick];
+        const std::string where = " at marker " + std::to_string(pick);
+        Bytes missing = original;
+        missing.erase(missing.begin() + long(at), missing.begin() + long(at) + 2);
+        expect_same_on_both_sides(missing, "missing" + where);
+        Bytes extra = original;
+        const size_t middle = (at + markers[pick + 1]) / 2;
+        const uint8_t rst[] = {0xFF, 0xD0};
+        extra.insert(extra.begin() + long(middle), std::begin(rst), std::end(rst));
+        expect_same_on_both_sides(extra, "extra" + where);
+        Bytes turn = original;
+        turn[at + 1] = uint8_t(0xD0 | ((turn[at + 1] + 3) & 7));
+        expect_same_on_both_sides(turn, "out of turn" + where);
+        Bytes fill = original;
+        const uint8_t ff[] = {0xFF, 0xFF, 0xFF};
+        fill.insert(fill.begin() + long(at), std::begin(ff), std::end(ff));
+        expect_same_on_both_sides(fill, "fill bytes" + where);
+        Bytes other = original;
+        other[at + 1] = 0xD9;
+        expect_same_on_both_sides(other, "end of image" + where);
+        const Bytes cut(original.begin(), original.begin() + long(at) + 2);
+        expect_same_on_both_sides(cut, "cut" + where);
+        for (unsigned stop : {unsigned(pick) * 25 + 1, unsigned(pick) * 25 + 30})
+            expect_same_on_both(original, "emit stops at " + std::to_string(stop),
+                                {.stopAfter = stop});
+    }
+    // No markers at all where the header asks for them.
+    Bytes none = original;
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it)
+        none.erase(none.begin() + long(*it), none.begin() + long(*it) + 2);
+    expect_same_on_both_sides(none, "no markers");
 }
 
 // An emit that throws reaches the caller with the entropy thread stopped and joined (a thread
@@ -248,9 +359,9 @@ int throwing_emit(JpegDecoder* d, const uint8_t*, const JpegRect&) {
 }
 
 TEST(JpegTwoCores, AnEmitThatThrowsLeavesNoThreadBehind) {
-    const Bytes picture = noisy_picture(640, 480, 2, 2, 0);
     const Cores scope(JpegCores::Two);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
+        const Bytes picture = noisy_picture(640, 480, 2, 2, round % 2 == 0 ? 0 : 5);
         SlowSide side{{picture.data(), picture.size(), 0}, 0, 0, 0, 0};
         std::vector<uint8_t> pool(kJpegPoolSize);
         JpegDecoder d;

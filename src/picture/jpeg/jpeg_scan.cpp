@@ -1,5 +1,6 @@
 // Picture decoding of the JPEG decoder: entropy-coded data to coefficients, coefficients to
 // samples, samples to RGB pixels, one MCU at a time.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -688,6 +689,71 @@ JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
 
 void prepare_skipping(JpegDecoder& d, EntropyState& state) {
     for (unsigned set = 0; set < 2; ++set) state.skip[set] = build_skip(d, d.huffman[set][1]);
+}
+
+JpegResult take_due_restart(JpegDecoder& d, EntropyState& state) {
+    Bits bits{d.bitBuffer, d.bitCount};
+    state.sinceRestart = 0;
+    const JpegResult r = take_restart_marker(d, bits, state.sequence++);
+    d.bitBuffer = bits.buffer;
+    d.bitCount = bits.count;
+    return r;
+}
+
+void start_intervals(JpegDecoder& d, const uint8_t* bytes, uint32_t size, JpegReadFn read) {
+    d.readPos = const_cast<uint8_t*>(bytes);
+    d.bytesLeft = size;
+    d.read = read;
+    d.bitBuffer = 0;
+    d.bitCount = 0;
+    d.inputStop = kStopNone;
+    d.dcPredictor[0] = d.dcPredictor[1] = d.dcPredictor[2] = 0;
+}
+
+IntervalsEnd copy_intervals(JpegDecoder& d, std::vector<uint8_t>& out, unsigned markers,
+                            size_t cap) noexcept {
+    out.clear();
+    unsigned seen = 0;
+    for (;;) {
+        if (out.size() >= cap) return IntervalsEnd::kFull;
+        if (d.bytesLeft == 0 && !reload_input(d)) return IntervalsEnd::kOther;
+        const auto* ff = static_cast<const uint8_t*>(std::memchr(d.readPos, 0xFF, d.bytesLeft));
+        const uint32_t n = ff == nullptr ? d.bytesLeft : uint32_t(ff - d.readPos) + 1;
+        // Room first, so that every byte taken from the input is kept; grown by doubling, and
+        // kept from one run to the next.
+        const size_t need = out.size() + n + 8;
+        if (out.capacity() < need) {
+            try {
+                out.reserve(std::max(need, std::max(out.capacity() * 2, size_t(16384))));
+            } catch (...) {
+                return IntervalsEnd::kFull;
+            }
+        }
+        out.insert(out.end(), d.readPos, d.readPos + n);
+        d.readPos += n;
+        d.bytesLeft -= n;
+        if (ff == nullptr) continue;
+        // What follows the 0xFF: a stuffed zero, fill bytes, then the marker's own byte.
+        int next;
+        do {
+            // A run of fill bytes is bounded too: the rest of the marker is then still to be
+            // read, and the decoding reads it from the input.
+            if (out.size() >= cap) return IntervalsEnd::kFull;
+            if (out.size() == out.capacity()) {
+                try {
+                    out.reserve(out.size() * 2);
+                } catch (...) {
+                    return IntervalsEnd::kFull;  // the rest of the marker is still to be read
+                }
+            }
+            next = next_raw_byte(d);
+            if (next < 0) return IntervalsEnd::kOther;
+            out.push_back(uint8_t(next));
+        } while (next == 0xFF);
+        if (next == 0) continue;
+        if ((next & 0xF8) != 0xD0) return IntervalsEnd::kOther;
+        if (++seen == markers) return IntervalsEnd::kRestarts;
+    }
 }
 
 }  // namespace jpeg_detail

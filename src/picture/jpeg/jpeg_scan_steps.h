@@ -4,7 +4,9 @@
 // both for each MCU in turn; jpeg_two_cores.cpp runs them side by side over a ring of bands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "picture/jpeg/jpeg_decoder.h"
 
@@ -48,6 +50,31 @@ JpegResult decode_quantised_mcus(JpegDecoder& d, EntropyState& state, unsigned c
 // `blocks` all zero again.
 JpegResult emit_quantised_mcus(JpegDecoder& d, JpegEmitFn emit, int16_t* blocks,
                                const uint8_t* dcOnly, uint32_t first, unsigned count);
+
+// Pictures with restart markers, whose intervals can be entropy-decoded apart. A run of whole
+// intervals is copied from the input and then decoded from memory as the input itself would
+// be: the copy runs from just after a restart marker to the end of the marker that closes it,
+// so that the decoding sees exactly the bytes that it would see in the input, and stops where
+// it would stop. How a copy ended:
+enum class IntervalsEnd {
+    kRestarts,  // with the last of the restart markers asked for
+    kOther,     // with another marker, or where the input ended: nothing after it is copied
+    kFull,      // at `cap` bytes (or where memory ran out), in the middle of an interval
+};
+
+// Copies from the input (the record's buffer, then its read callback) into `out` up to and
+// including the `markers`-th restart marker, or until one of the other ends.
+IntervalsEnd copy_intervals(JpegDecoder& d, std::vector<uint8_t>& out, unsigned markers,
+                            size_t cap) noexcept;
+
+// Points a copy of the record at `size` bytes that start just after a restart marker (or at
+// the start of the picture data), with `read` for what follows them, and resets what a
+// restart resets.
+void start_intervals(JpegDecoder& d, const uint8_t* bytes, uint32_t size, JpegReadFn read);
+
+// The restart step that is due after the last MCU of an interval, taken now rather than
+// before the next MCU: for a run of intervals decoded apart from the one that follows it.
+JpegResult take_due_restart(JpegDecoder& d, EntropyState& state);
 
 // Decodes the picture with the entropy decoding on a thread of its own, a band ahead of the
 // caller's thread, which does the rest and calls `emit`. `ran` is false, with nothing read or
