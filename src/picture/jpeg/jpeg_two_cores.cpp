@@ -152,8 +152,13 @@ private:
 };
 
 // The entropy thread. Nothing in it throws: the decoder's steps are plain code, and the lock
-// and the condition variable fail only on a broken program.
-void decode_entropy(JpegDecoder& d, BandRing& ring, EntropyState& state, uint32_t total) noexcept {
+// and the condition variable fail only on a broken program. It works on a copy of the record:
+// the input position and the bit buffer change with every few codes, and in the record they
+// would share cache lines with what the caller's thread reads for every block, which then
+// travel between the cores all the time (a third more CPU time on each thread, measured).
+void decode_entropy(const JpegDecoder& record, BandRing& ring, EntropyState& state,
+                    uint32_t total) noexcept {
+    JpegDecoder d = record;
     uint32_t next = 0;
     for (unsigned band = 0;; ++band) {
         if (!ring.wait_for_room(band)) {
@@ -167,7 +172,7 @@ void decode_entropy(JpegDecoder& d, BandRing& ring, EntropyState& state, uint32_
             decode_quantised_mcus(d, state, want, ring.blocks(band), ring.dc_only(band), done);
         next += done;
         const bool last = r != DEC_OK || next == total;
-        ring.hand_over(band, done, false, last, r);
+        ring.hand_over(band, done, false, last, r, d.refusal);
         if (last) return;
     }
 }
@@ -400,8 +405,9 @@ bool decode_run_into_bands(JpegDecoder& u, EntropyState& s, BandRing& ring, unsi
 }
 
 // The entropy thread of a picture with restart markers.
-void decode_runs(JpegDecoder& d, BandRing& ring, RunBoard& board, const EntropyState& state,
-                 const Runs& runs) noexcept {
+void decode_runs(const JpegDecoder& record, BandRing& ring, RunBoard& board,
+                 const EntropyState& state, const Runs& runs) noexcept {
+    JpegDecoder d = record;  // the input's position, kept apart from the caller's reads
     unsigned band = 0;
     for (unsigned run = 0;; ++run) {
         unsigned copy = 0;
@@ -543,7 +549,6 @@ JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& st
     if (!ring || !ring->allocate(blocks_per_mcu(d), coefficients_per_block(d))) return DEC_OK;
     const uint32_t total = mcus_in_picture(d);
     if (total == 0) return DEC_OK;
-    const JpegRefusal refusalBefore = d.refusal;
 
     const Runs runs = runs_of(d);
     if (runs.count >= 3) {
@@ -551,7 +556,7 @@ JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& st
         std::unique_ptr<OwnBand> own(new (std::nothrow) OwnBand);
         if (!board || !own || !own->allocate(blocks_per_mcu(d), coefficients_per_block(d)))
             return DEC_OK;
-        JpegRefusal refusal = refusalBefore;
+        JpegRefusal refusal = d.refusal;
         const JpegResult emitted = run_beside(
             [&] { decode_runs(d, *ring, *board, state, runs); },
             [&] { return emit_runs(d, emit, *ring, *board, state, runs, *own, refusal); },
@@ -575,12 +580,10 @@ JpegResult decode_on_two_cores(JpegDecoder& d, JpegEmitFn emit, EntropyState& st
         run_beside([&] { decode_entropy(d, *ring, state, total); },
                    [&] { return emit_bands(d, *ring, emit); }, [&] { ring->stop(); }, ran);
     if (!ran) return DEC_OK;
-    if (emitted != DEC_OK) {
-        // The entropy thread may have run into damage beyond the point where the emit
-        // stopped; the one-thread path would never have got there.
-        d.refusal = refusalBefore;
-        return emitted;
-    }
+    // The entropy thread may have run into damage beyond the point where the emit stopped;
+    // the one-thread path would never have got there.
+    if (emitted != DEC_OK) return emitted;
+    if (ring->entropy_result() != DEC_OK) d.refusal = ring->entropy_refusal();
     return ring->entropy_result();
 }
 
