@@ -1,8 +1,9 @@
 // Baseline JPEG decoder: sequential DCT, Huffman coding, 8-bit samples, greyscale or YCbCr
 // with 4:4:4, 4:2:2 or 4:2:0 sampling. It works inside one memory pool given by the caller and
-// touches the heap only for the band ring of a decode on two threads (a fixed 256 KB); input
-// is pulled through a read callback, and the picture is pushed out one MCU at a time as RGB
-// through an emit callback, at 1/1, 1/2, 1/4 or 1/8 size.
+// touches the heap only for a decode on two threads (a band ring of a fixed 512 KB, and copies
+// of runs of restart intervals, at most 1 MB); input is pulled through a read callback, and
+// the picture is pushed out one MCU at a time as RGB through an emit callback, at 1/1, 1/2,
+// 1/4 or 1/8 size.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,7 @@ JpegResult jpeg_decoder_decode(JpegDecoder* decoder, JpegEmitFn emit, uint8_t sc
 // called on that thread, `emit` always on the caller's. The output is the same either way.
 enum class JpegCores : uint8_t {
     Auto,  // two on a machine with more than one core, for a picture large enough to gain
+           // (and at 1/8 size only where it has restart intervals)
     One,   // the caller's thread only
     Two,   // two threads whatever the machine and the picture
 };

@@ -24,8 +24,12 @@ namespace orvelo::jpeg_detail {
 
 namespace {
 
-constexpr unsigned kBands = 8;
-constexpr unsigned kBandBlocks = 256;  // 32 KB of coefficients a band
+// Sixteen bands: enough for the entropy thread to go on while the caller's thread decodes a
+// run of intervals of its own (with eight it waited a fifth of the time, measured).
+constexpr unsigned kBands = 16;
+// 32 KB of coefficients a band: 256 blocks at full size; at 1/8 size, where a block keeps its
+// DC coefficient alone, 64 times as many, so that a band is worth a hand-over there too.
+constexpr unsigned kBandCoefficients = 256 * 64;
 // A waiting side sleeps until the other has this many bands for it: the caller's thread,
 // usually the faster one, until the ring is nearly full, so that each wake-up is worth more;
 // the entropy thread until half the ring is free again.
@@ -35,7 +39,7 @@ constexpr unsigned kRoomToWake = kBands / 2;
 class BandRing {
 public:
     bool allocate(unsigned blocksPerMcu, unsigned coefficientsPerBlock) {
-        m_mcusPerBand = kBandBlocks / blocksPerMcu;
+        m_mcusPerBand = kBandCoefficients / coefficientsPerBlock / blocksPerMcu;
         m_blocksPerBand = m_mcusPerBand * blocksPerMcu;
         m_stride = coefficientsPerBlock;
         m_blocks.reset(new (std::nothrow) int16_t[size_t(kBands) * m_blocksPerBand * m_stride]());
@@ -194,11 +198,11 @@ JpegResult emit_bands(JpegDecoder& d, BandRing& ring, JpegEmitFn emit) {
 
 // Runs of intervals are copied into these many slots, so that the entropy thread can copy the
 // next run while the one before is still being decoded on either thread.
-constexpr unsigned kSlots = 4;
+constexpr unsigned kSlots = 8;
 // A run that is longer than this is not copied further: from there on the entropy thread
 // decodes straight from the input, as on the path without restarts. It bounds the memory
 // that damaged data (a missing marker) or a very wide picture could take.
-constexpr size_t kRunCap = size_t(256) << 10;
+constexpr size_t kRunCap = size_t(128) << 10;
 // Runs are made of whole intervals and of at least this many MCUs, so that claiming one costs
 // little beside decoding it.
 constexpr uint32_t kRunMcus = 128;
@@ -332,7 +336,7 @@ private:
 class OwnBand {
 public:
     bool allocate(unsigned blocksPerMcu, unsigned coefficientsPerBlock) {
-        m_mcus = kBandBlocks / blocksPerMcu;
+        m_mcus = kBandCoefficients / coefficientsPerBlock / blocksPerMcu;
         const size_t blocks = size_t(m_mcus) * blocksPerMcu;
         m_blocks.reset(new (std::nothrow) int16_t[blocks * coefficientsPerBlock]());
         m_dcOnly.reset(new (std::nothrow) uint8_t[blocks]);
