@@ -10,6 +10,7 @@
 // itself waiting for bands, reserves the next run that nobody has claimed and decodes it whole
 // when its turn to be emitted comes.
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -36,13 +37,26 @@ constexpr unsigned kBandCoefficients = 256 * 64;
 constexpr unsigned kBandsToWake = kBands - 2;
 constexpr unsigned kRoomToWake = kBands / 2;
 
+// Coefficients that start all zero. calloc, unlike new[] with (), leaves fresh pages from the
+// system as they come, already zero, to be touched first where they are written: zeroing the
+// ring on the caller's thread before the entropy thread starts cost 1.5 ms of a 30 ms decode
+// (measured).
+struct FreeCoefficients {
+    void operator()(int16_t* p) const { std::free(p); }
+};
+using ZeroedCoefficients = std::unique_ptr<int16_t[], FreeCoefficients>;
+
+ZeroedCoefficients zeroed_coefficients(size_t count) {
+    return ZeroedCoefficients(static_cast<int16_t*>(std::calloc(count, sizeof(int16_t))));
+}
+
 class BandRing {
 public:
     bool allocate(unsigned blocksPerMcu, unsigned coefficientsPerBlock) {
         m_mcusPerBand = kBandCoefficients / coefficientsPerBlock / blocksPerMcu;
         m_blocksPerBand = m_mcusPerBand * blocksPerMcu;
         m_stride = coefficientsPerBlock;
-        m_blocks.reset(new (std::nothrow) int16_t[size_t(kBands) * m_blocksPerBand * m_stride]());
+        m_blocks = zeroed_coefficients(size_t(kBands) * m_blocksPerBand * m_stride);
         m_dcOnly.reset(new (std::nothrow) uint8_t[size_t(kBands) * m_blocksPerBand]);
         return m_blocks && m_dcOnly;
     }
@@ -135,8 +149,8 @@ public:
 private:
     unsigned m_mcusPerBand = 0;
     unsigned m_blocksPerBand = 0;
-    unsigned m_stride = 64;               // coefficients a block
-    std::unique_ptr<int16_t[]> m_blocks;  // all zero between uses
+    unsigned m_stride = 64;       // coefficients a block
+    ZeroedCoefficients m_blocks;  // all zero between uses
     std::unique_ptr<uint8_t[]> m_dcOnly;
 
     std::mutex m_lock;
@@ -338,7 +352,7 @@ public:
     bool allocate(unsigned blocksPerMcu, unsigned coefficientsPerBlock) {
         m_mcus = kBandCoefficients / coefficientsPerBlock / blocksPerMcu;
         const size_t blocks = size_t(m_mcus) * blocksPerMcu;
-        m_blocks.reset(new (std::nothrow) int16_t[blocks * coefficientsPerBlock]());
+        m_blocks = zeroed_coefficients(blocks * coefficientsPerBlock);
         m_dcOnly.reset(new (std::nothrow) uint8_t[blocks]);
         return m_blocks && m_dcOnly;
     }
@@ -348,7 +362,7 @@ public:
 
 private:
     unsigned m_mcus = 0;
-    std::unique_ptr<int16_t[]> m_blocks;  // all zero between uses
+    ZeroedCoefficients m_blocks;  // all zero between uses
     std::unique_ptr<uint8_t[]> m_dcOnly;
 };
 
