@@ -1,8 +1,10 @@
 // Decoding the 12-megapixel phone photo at full size: orvelo's decoder beside libjpeg-turbo
 // (its default SIMD build, integer IDCT) decoding the same bytes in full, in the same run;
-// and the same for a greyscale version of the photo that libjpeg-turbo makes at the start.
-// Then the colour photo at 1/8 size, the smooth conversion's first step, beside libjpeg-turbo's
-// own 1/8 decode (scale_denom 8).
+// and the same for a greyscale version of the photo that libjpeg-turbo makes at the start, and
+// for the photo with a restart marker after every MCU row (jpegtran -restart 1, lossless),
+// whose intervals the two-thread decode shares between its threads. Then the colour photo at
+// 1/8 size, the smooth conversion's first step, beside libjpeg-turbo's own 1/8 decode
+// (scale_denom 8).
 // Both write RGB into a full-size buffer allocated once. Prints the ratio ours / libjpeg-turbo
 // of the fastest decode of each (thread CPU time), which other processes on a busy machine
 // disturb less than mean wall-clock time. Ours also decodes on two threads, where the
@@ -12,10 +14,13 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,13 +83,32 @@ const std::vector<uint8_t>& greyscale_bytes() {
     return bytes;
 }
 
-// The photo in colour (0) or greyscale (1).
+// The photo with a restart marker after every MCU row, made with jpegtran; empty when jpegtran
+// could not make it.
+std::vector<uint8_t> make_restarts() {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("orvelo-restarts-" + std::to_string(getpid()) + ".jpg"))
+                                 .string();
+    const std::string command =
+        "jpegtran -copy none -restart 1 -outfile '" + path + "' '" + kPicture + "'";
+    std::vector<uint8_t> bytes;
+    if (std::system(command.c_str()) == 0) bytes = orvelo::test::read_file_bytes(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+const std::vector<uint8_t>& restart_bytes() {
+    static const std::vector<uint8_t> bytes = make_restarts();
+    return bytes;
+}
+
+// The photo in colour (0), greyscale (1), or in colour with restart markers (2).
 const std::vector<uint8_t>& bytes_of(int64_t kind) {
-    return kind == 0 ? picture_bytes() : greyscale_bytes();
+    return kind == 0 ? picture_bytes() : kind == 1 ? greyscale_bytes() : restart_bytes();
 }
 
 const char* kind_name(int64_t kind) {
-    return kind == 0 ? "colour" : "greyscale";
+    return kind == 0 ? "colour" : kind == 1 ? "greyscale" : "colour with restarts";
 }
 
 std::map<std::string, double>& seconds_per_decode() {
@@ -144,6 +168,10 @@ std::string case_name(const benchmark::State& state) {
 // Range 2: 1 on one thread, 2 on two.
 void BM_OrveloDecode(benchmark::State& state) {
     const auto& bytes = bytes_of(state.range(0));
+    if (bytes.empty()) {
+        state.SkipWithError("no picture");
+        return;
+    }
     const auto scale = uint8_t(state.range(1));
     const bool two = state.range(2) == 2;
     orvelo::jpeg_decoder_set_cores(two ? orvelo::JpegCores::Two : orvelo::JpegCores::One);
@@ -175,6 +203,10 @@ void BM_OrveloDecode(benchmark::State& state) {
 
 void BM_LibjpegTurboDecode(benchmark::State& state) {
     const auto& bytes = bytes_of(state.range(0));
+    if (bytes.empty()) {
+        state.SkipWithError("no picture");
+        return;
+    }
     std::vector<uint8_t> rgb(size_t(4032) * 3024 * 3);
     for (auto _ : state) {
         const double start = thread_seconds();
@@ -205,15 +237,16 @@ void BM_LibjpegTurboDecode(benchmark::State& state) {
     }
 }
 
-// Colour and greyscale at full size, and colour at 1/8.
+// Colour, greyscale and colour with restarts at full size, and colour at 1/8.
 void cases(benchmark::internal::Benchmark* b) {
-    b->Args({0, 0})->Args({1, 0})->Args({0, 3})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    b->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 3});
+    b->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }
 
 // The same on one thread and on two (1/8 size is decoded on one either way).
 void our_cases(benchmark::internal::Benchmark* b) {
     for (int64_t cores : {1, 2}) {
-        b->Args({0, 0, cores})->Args({1, 0, cores});
+        b->Args({0, 0, cores})->Args({1, 0, cores})->Args({2, 0, cores});
     }
     b->Args({0, 3, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }
@@ -233,7 +266,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto& t = seconds_per_decode();
-    for (const char* kind : {"colour", "greyscale", "colour 1/8"}) {
+    for (const char* kind : {"colour", "greyscale", "colour with restarts", "colour 1/8"}) {
         const std::string ours = std::string("orvelo ") + kind;
         const std::string peer = std::string("libjpeg-turbo ") + kind;
         if (t.count(ours) && t.count(peer))

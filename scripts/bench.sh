@@ -98,6 +98,9 @@ bench_photos() {
   figure "  12 MP decode in process, two threads / one (wall)" \
     "$(sed -n 's/^fastest colour decode on two threads.*ratio to one thread \([0-9.]*\).*/\1/p' \
       "$logs/jpeg_decode.txt")" -
+  figure "  12 MP with restarts, in process, two threads / one (wall)" \
+    "$(sed -n 's/^fastest colour with restarts decode on two.*ratio to one thread \([0-9.]*\).*/\1/p' \
+      "$logs/jpeg_decode.txt")" -
 }
 
 # Every frame of the 380-frame GIF rendered beside giflib's DGifSlurp of it, medians of five.
