@@ -61,17 +61,22 @@ largest() {  # log, sed expression printing the number
   sed -n "$2" "$1" | sort -g -r | head -n1
 }
 
-# A host's own CPU time per 250-byte frame of a download on the USB timing model, beside the
-# bare virtual bus's on the same model.
+# A host's own CPU time per 250-byte frame of a download on the USB timing model: beyond a bare
+# host writing the same reports to the same simulated device; beside it the bare virtual bus's
+# on the same model, with no device behind it.
 bench_download() {
   run download "$bin/download_bench" --benchmark_filter=UsbTiming
   local log=$logs/download.txt
   figure "host's own CPU per download frame, USB timing model (us)" \
-    "$(sed -n 's/^host cpu per frame: \([0-9.]*\) us.*/\1/p' "$log")" 50
+    "$(sed -n 's/^host cpu per frame: \([-0-9.]*\) us.*/\1/p' "$log")" 50
   figure "  the whole download's CPU per frame (us)" \
     "$(sed -n 's/^download cpu per frame: \([0-9.]*\) us.*/\1/p' "$log")" -
+  figure "  a bare host's CPU per frame, same device and model (us)" \
+    "$(sed -n 's/^bare host cpu per frame: \([0-9.]*\) us.*/\1/p' "$log")" -
   figure "  the bare virtual bus's CPU per frame, same model (us)" \
     "$(sed -n 's/^bare bus cpu per frame: \([0-9.]*\) us.*/\1/p' "$log")" -
+  figure "  the host's own context switches per frame" \
+    "$(sed -n 's/^host cpu per frame: .*, \([-0-9.]*\) context switches.*/\1/p' "$log")" -
 }
 
 # orvelo.exe's start to its first painted window under Wine beside a bare Win32 dialog's.
