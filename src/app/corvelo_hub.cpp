@@ -339,7 +339,7 @@ void CorveloHub::OnHidConnect(const NotifyRecord& rec) {
 void CorveloHub::OnHidData(const NotifyRecord& rec) {
     if (rec.payload_size() < kHidDataPayload) return;
     const uint8_t* report = rec.payload() + kHidDataReportOffset;
-    for (size_t i = 0; i < kHidDataReportBytes; ++i) m_frameLink.ParseFrameByte(report[i]);
+    m_frameLink.ParseFrameBytes(report, kHidDataReportBytes);
 }
 
 }  // namespace orvelo

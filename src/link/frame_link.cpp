@@ -36,9 +36,11 @@ bool FrameLink::SendFrame(uint8_t command, const uint8_t* payload, uint16_t n) {
     }
     std::lock_guard frame(m_frameLock);
     if (m_hidConnected.load() != 0) {
-        // Zeroed first so that the bytes after the frame in its last report are zero.
-        m_frameBuffer.fill(0);
         const size_t size = build_frame(command, payload, n, m_frameBuffer.data());
+        // The bytes after the frame in its last report go out as zeros.
+        const size_t reports = (size + kHidPiece - 1) / kHidPiece;
+        std::fill(m_frameBuffer.begin() + static_cast<ptrdiff_t>(size),
+                  m_frameBuffer.begin() + static_cast<ptrdiff_t>(reports * kHidPiece), 0);
         for (size_t off = 0; off < size; off += kHidPiece) {
             // The rest of a frame whose piece was lost would only confuse the device.
             if (!WriteHidPiece(m_frameBuffer.data() + off)) return false;
@@ -82,6 +84,19 @@ int FrameLink::ParseFrameByte(uint8_t b) {
     }
     if (done) m_rxCond.notify_all();
     return done;
+}
+
+int FrameLink::ParseFrameBytes(const uint8_t* bytes, size_t n) {
+    int frames = 0;
+    {
+        std::lock_guard lock(m_rxLock);
+        for (size_t i = 0; i < n; ++i) frames += ParseLocked(bytes[i]);
+    }
+    // Once, with the lock released: a waiter woken earlier would find the lock still held for
+    // the report's padding. The waiter takes the last frame completed, as it would had it been
+    // slower than the parser byte by byte.
+    if (frames != 0) m_rxCond.notify_all();
+    return frames;
 }
 
 int FrameLink::ParseLocked(uint8_t b) {

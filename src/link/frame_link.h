@@ -40,6 +40,9 @@ public:
     bool SendFrame(uint8_t command, const uint8_t* payload, uint16_t n);
     // One step of the receiver; 1 when this byte completes a valid frame.
     int ParseFrameByte(uint8_t b);
+    // The steps of a run of bytes (a HID report's) under one hold of the receive lock, instead
+    // of one per byte; a waiter is woken once at the end. Returns the frames completed.
+    int ParseFrameBytes(const uint8_t* bytes, size_t n);
     // Waits up to `seconds` for a reply and copies LEN + 3 bytes of it to `destination`
     // (at least kReplyBufferSize bytes): [0..1] LEN, [2] command, [3..] payload. 1 or 0.
     int WaitReply(uint8_t* destination, float seconds);

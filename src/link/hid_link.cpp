@@ -15,8 +15,9 @@ namespace {
 constexpr uint16_t kFallbackVendorId = 0x2A76;
 constexpr uint16_t kFallbackProductId = 0x7523;
 constexpr const wchar_t* kFallbackName = L"QX-540T";
-constexpr int kTickMs = 15;
-constexpr int kTicksPerCount = 9;
+// Nine ticks of 15 ms between two looks at the interfaces. The monitor sleeps through them at
+// once instead of waking at every tick: a wake-up costs the process some CPU, and Stop wakes it.
+constexpr auto kLookPeriod = std::chrono::milliseconds(9 * 15);
 constexpr size_t kConnectPayload = HidLink::kKeySlots * 4;
 
 // Guards the pointer only; the object itself is shared with callers still inside a write.
@@ -146,6 +147,7 @@ void HidLink::Stop() {
     if (m_stopped) return;
     m_stopped = true;
     m_stopFlag.fetch_or(1);
+    m_monitorWake.Set();
     wait_until([this] { return m_monitorEnded.load(); });
     if (m_monitorThread.joinable()) m_monitorThread.join();
     ForgetDevices(false);
@@ -161,33 +163,28 @@ size_t HidLink::CountHidInterfaces() {
 void HidLink::MonitorLoop() {
     // The first look comes at once: a device already plugged in is taken when the link
     // starts, not a monitor period later. Then the monitor keeps its rhythm.
-    int tick = kTicksPerCount - 1;
     size_t lastCount = 0;
     for (;;) {
-        if (++tick >= kTicksPerCount) {
-            tick = 0;
-            const size_t count = CountHidInterfaces();
-            if (count != lastCount) {
-                lastCount = count;
-                m_passRequested.store(false);
-                if (count != 0) {
-                    Enumerate();
-                } else {
-                    ForgetDevices(false);
-                    const uint8_t none[kConnectPayload] = {};
-                    Notify(HID_NOTIFY_CONNECT, none, sizeof none);
-                }
-            } else if (m_passRequested.exchange(false) && count != 0) {
+        const size_t count = CountHidInterfaces();
+        if (count != lastCount) {
+            lastCount = count;
+            m_passRequested.store(false);
+            if (count != 0) {
                 Enumerate();
+            } else {
+                ForgetDevices(false);
+                const uint8_t none[kConnectPayload] = {};
+                Notify(HID_NOTIFY_CONNECT, none, sizeof none);
             }
+        } else if (m_passRequested.exchange(false) && count != 0) {
+            Enumerate();
         }
-        if (m_stopFlag.load() & 1) {
-            m_stopFlag.fetch_and(static_cast<uint8_t>(~1u));
-            break;
-        }
+        if (m_stopFlag.load() & 1) break;
         m_monitorSleeps.fetch_add(1);
-        sleep_ms(kTickMs);
+        m_monitorWake.Wait(kLookPeriod);
+        if (m_stopFlag.load() & 1) break;
     }
+    m_stopFlag.fetch_and(static_cast<uint8_t>(~1u));
     m_monitorEnded.store(true);
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "link/link_timeouts.h"
+#include "platform/event.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/notify.h"
 
@@ -117,6 +118,7 @@ private:
     std::chrono::milliseconds m_writeTimeout;
     std::wstring m_name;
     std::atomic<uint8_t> m_stopFlag{0};
+    AutoResetEvent m_monitorWake;  // set by Stop, so that the monitor need not finish its pause
     std::atomic<bool> m_monitorEnded{false};
     // Set by a reader whose read failed while its device stayed listed: the monitor then runs
     // a pass at its next look even though the interface count did not change.

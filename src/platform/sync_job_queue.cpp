@@ -40,7 +40,13 @@ void SyncJobQueue::ProcessPending() {
         (*job->fn)();
         lock.lock();
         job->done = true;
+        const bool more = !m_jobs.empty();
+        // Notified with the lock released, as in Submit: the sender would otherwise wake only
+        // to wait for the lock. The job may be gone by now; the condition is the queue's.
+        lock.unlock();
         m_doneCond.notify_all();
+        if (!more) return;
+        lock.lock();
     }
 }
 

@@ -94,6 +94,57 @@ TEST(ParseFrameByte, BodyBytesAreDataAndStrayBytesBeforeTheEndAreIgnored) {
     EXPECT_TRUE(feed(link, Bytes(54, 0x00)).empty());
 }
 
+TEST(ParseFrameBytes, CompletesWhatByteByByteParsingCompletes) {
+    const Bytes reply = {0x02, 0x00, 0x03, 0xAA, 0x01, 0x00, 0x03, 0xA8};
+    const Bytes other = {0x02, 0x00, 0x02, 0xAB, 0x00, 0x03, 0xA9};
+    struct Case {
+        const char* what;
+        std::vector<Bytes> reports;  // fed one call each
+        int frames;
+        uint8_t command;  // of the reply handed over
+    } cases[] = {
+        {"one frame", {reply}, 1, 0xAA},
+        {"noise, then a frame",
+         {{0x55, 0x03, 0x02, 0x00, 0xFE, 0x03, 0x02, 0x00, 0x03, 0xAA, 0x01, 0x00, 0x03, 0xA8}},
+         1,
+         0xAA},
+        {"a frame split over two reports",
+         {{reply.begin(), reply.begin() + 3}, {reply.begin() + 3, reply.end()}},
+         1,
+         0xAA},
+        {"two frames in one report: the second is the last completed",
+         {[&] {
+             Bytes both = reply;
+             both.insert(both.end(), other.begin(), other.end());
+             return both;
+         }()},
+         2,
+         0xAB},
+        {"a frame, then the start of the next in the same report",
+         {{0x02, 0x00, 0x03, 0xAA, 0x01, 0x00, 0x03, 0xA8, 0x02, 0x00, 0x05, 0xAC}},
+         1,
+         0xAA},
+        {"a bad check byte", {{0x02, 0x00, 0x02, 0xF1, 0x00, 0x03, 0x00}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FrameLink bulk, single;
+        bulk.m_hidConnected = single.m_hidConnected = 1;
+        int frames = 0;
+        for (const Bytes& report : c.reports) {
+            frames += bulk.ParseFrameBytes(report.data(), report.size());
+            feed(single, report);
+        }
+        EXPECT_EQ(frames, c.frames) << c.what;
+        uint8_t fromBulk[kReplyBufferSize] = {}, fromSingle[kReplyBufferSize] = {};
+        EXPECT_EQ(bulk.WaitReply(fromBulk, 0.01f), c.frames != 0 ? 1 : 0) << c.what;
+        single.WaitReply(fromSingle, 0.01f);
+        EXPECT_EQ(fromBulk[2], c.command) << c.what;
+        EXPECT_EQ(Bytes(fromBulk, fromBulk + kReplyBufferSize),
+                  Bytes(fromSingle, fromSingle + kReplyBufferSize))
+            << c.what;
+    }
+}
+
 TEST(WaitReply, HidBranchTakesAPendingReplyAtOnceAndClearsIt) {
     FrameLink link;
     link.m_hidConnected = 1;
@@ -135,10 +186,13 @@ TEST(SendFrame, HidFramesGoOutIn64BytePiecesPaddedWithZeros) {
     struct Case {
         uint16_t n;
         size_t reports;
-    } cases[] = {{0, 1}, {58, 1}, {59, 2}, {250, 4}, {4090, 64}};
+    } cases[] = {{4090, 64}, {250, 4}, {59, 2}, {58, 1}, {0, 1}};
+    // One link, longest frame first: a short frame's padding must not be what a longer one
+    // left in the frame buffer.
+    CapturingLink link;
+    link.m_hidConnected = 1;
     for (const auto& c : cases) {
-        CapturingLink link;
-        link.m_hidConnected = 1;
+        link.pieces.clear();
         Bytes payload(c.n, 0xA5);
         EXPECT_TRUE(link.SendFrame(0xAB, payload.data(), c.n));
         ASSERT_EQ(link.pieces.size(), c.reports) << "payload " << c.n;

@@ -15,17 +15,20 @@ void VirtualHidDevice::SetOutputHandler(OutputHandler handler) {
 
 bool VirtualHidDevice::SendInputReport(const uint8_t* report, size_t length) {
     std::vector<uint8_t> copy(report, report + length);
-    std::lock_guard lock(m_mutex);
-    if (!m_plugged) return false;
-    if (m_readers.empty()) {
-        if (m_backlog.size() >= kMaxBacklog) m_backlog.pop_front();
-        m_backlog.push_back(std::move(copy));
-    } else {
-        for (auto& queue : m_readers) {
-            if (queue->reports.size() >= kMaxBacklog) queue->reports.pop_front();
-            queue->reports.push_back(copy);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_plugged) return false;
+        if (m_readers.empty()) {
+            if (m_backlog.size() >= kMaxBacklog) m_backlog.pop_front();
+            m_backlog.push_back(std::move(copy));
+        } else {
+            for (auto& queue : m_readers) {
+                if (queue->reports.size() >= kMaxBacklog) queue->reports.pop_front();
+                queue->reports.push_back(copy);
+            }
         }
     }
+    // With the lock released: a reader woken while it is held would only wait for it again.
     m_cond.notify_all();
     return true;
 }
