@@ -93,8 +93,16 @@ bool BandedBilinearScaler::start(uint16_t sw, uint16_t sh, const Area& area, uin
         m_x0.resize(dw);
         m_ax.resize(dw);
         m_lastColumn.resize(dw);
+        m_rowNeeded.assign(sh, 0);
     } catch (const std::bad_alloc&) {
         return false;
+    }
+    // The rows that produce_row will read, worked out as finish_band works them out.
+    for (uint32_t i = 0; i < dh; ++i) {
+        const double fy = m_areaY + static_cast<int>(i) / m_ry;
+        const auto y0 = static_cast<uint32_t>(static_cast<int>(fy));
+        m_rowNeeded[y0] = 1;
+        if (!(fy >= static_cast<int>(sh) - 1)) m_rowNeeded[y0 + 1] = 1;
     }
     for (uint32_t j = 0; j < dw; ++j) {
         const double fx = area.x + static_cast<int>(j) / rx;

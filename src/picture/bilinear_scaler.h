@@ -35,6 +35,9 @@ public:
 
     // Where source row `y` of the current band is written; null outside the band.
     uint8_t* band_row(uint32_t y);
+    // Whether any destination row samples source row `y`: a row that none does may be left
+    // unwritten (most of a large picture's rows: two or so of every sixteen are sampled).
+    bool needs_row(uint32_t y) const { return y < m_rowNeeded.size() && m_rowNeeded[y] != 0; }
     uint32_t band_top() const { return m_bandTop; }
 
     // Rows m_bandTop .. lastRow are all written: produces every destination row whose source
@@ -61,6 +64,7 @@ private:
     std::vector<uint32_t> m_x0;
     std::vector<double> m_ax;
     std::vector<uint8_t> m_lastColumn;
+    std::vector<uint8_t> m_rowNeeded;  // a flag for each source row
 };
 
 }  // namespace orvelo

@@ -20,7 +20,8 @@ namespace {
 class McuRowSink {
 public:
     virtual ~McuRowSink() = default;
-    virtual uint8_t* band_row(uint32_t y) = 0;  // null outside the current band
+    virtual uint8_t* band_row(uint32_t y) = 0;     // null outside the current band
+    virtual bool needs_row(uint32_t y) const = 0;  // false: the row may be left unwritten
     virtual void finish_band(uint32_t lastRow) = 0;
     virtual bool complete() const = 0;
 };
@@ -29,6 +30,7 @@ class BilinearSink final : public McuRowSink {
 public:
     BandedBilinearScaler scaler;
     uint8_t* band_row(uint32_t y) override { return scaler.band_row(y); }
+    bool needs_row(uint32_t y) const override { return scaler.needs_row(y); }
     void finish_band(uint32_t lastRow) override { scaler.finish_band(lastRow); }
     bool complete() const override { return scaler.complete(); }
 };
@@ -56,6 +58,7 @@ public:
         if (!scaler.needs_row(y)) return m_unused.data();
         return &m_band[static_cast<size_t>(y - m_bandTop) * m_width * 3];
     }
+    bool needs_row(uint32_t y) const override { return scaler.needs_row(y); }
     void finish_band(uint32_t lastRow) override {
         for (uint32_t y = m_bandTop; y <= lastRow; ++y)
             if (scaler.needs_row(y))
@@ -83,7 +86,8 @@ unsigned jpeg_file_read(JpegDecoder* jd, uint8_t* buffer, unsigned count) {
     return static_cast<iodev*>(jd->device)->file->read(buffer, count);
 }
 
-// Copies the MCU into the sink's band; the MCU that ends a row of MCUs completes the band.
+// Copies the MCU's rows that the scaler reads into the sink's band; the MCU that ends a row
+// of MCUs completes the band.
 int jpeg_canvas_emit(JpegDecoder* jd, const uint8_t* pixels, const JpegRect& rect) {
     const iodev& io = *static_cast<iodev*>(jd->device);
     if (rect.left > rect.right || rect.right >= io.width || rect.top > rect.bottom) return 0;
@@ -91,7 +95,8 @@ int jpeg_canvas_emit(JpegDecoder* jd, const uint8_t* pixels, const JpegRect& rec
     for (uint32_t y = rect.top; y <= rect.bottom; ++y) {
         uint8_t* row = io.sink->band_row(y);
         if (row == nullptr) return 0;  // an MCU out of order: not something a decoder sends
-        std::memcpy(row + static_cast<size_t>(rect.left) * 3, pixels, bytes);
+        if (io.sink->needs_row(y))
+            std::memcpy(row + static_cast<size_t>(rect.left) * 3, pixels, bytes);
         pixels += bytes;
     }
     if (rect.right + 1u == io.width) io.sink->finish_band(rect.bottom);

@@ -142,6 +142,7 @@ TEST(ScaleBilinear, SameSizeCopiesAndTwiceTheWidthKeepsEveryOtherColumn) {
                     << x << "," << y;
 }
 
+// Rows the scaler says it does not need are left as noise: the result must not change.
 TEST(BandedBilinearScaler, MatchesTheWholePictureByteForByte) {
     struct Size {
         uint16_t sw, sh, dw, dh;
@@ -173,7 +174,11 @@ TEST(BandedBilinearScaler, MatchesTheWholePictureByteForByte) {
             for (uint32_t y = top; y <= last; ++y) {
                 uint8_t* row = scaler.band_row(y);
                 ASSERT_NE(row, nullptr);
-                std::copy_n(&rgb[static_cast<size_t>(y) * s.sw * 3], s.sw * 3u, row);
+                if (scaler.needs_row(y)) {
+                    std::copy_n(&rgb[static_cast<size_t>(y) * s.sw * 3], s.sw * 3u, row);
+                } else {
+                    for (uint32_t k = 0; k < s.sw * 3u; ++k) row[k] = static_cast<uint8_t>(rng());
+                }
             }
             scaler.finish_band(last);
         }
