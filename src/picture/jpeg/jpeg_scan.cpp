@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <type_traits>
 
 #include "picture/jpeg/jpeg_colour.h"
@@ -11,6 +10,7 @@
 #include "picture/jpeg/jpeg_idct.h"
 #include "picture/jpeg/jpeg_scan_steps.h"
 #include "picture/jpeg/jpeg_tables.h"
+#include "platform/cores.h"
 
 namespace orvelo {
 
@@ -592,7 +592,7 @@ std::atomic<JpegCores> g_cores{JpegCores::Auto};
 constexpr uint32_t kMcusWorthASecondCore = 1024;
 
 bool machine_has_two_cores() {
-    static const bool two = std::thread::hardware_concurrency() > 1;
+    static const bool two = usable_cores() > 1;
     return two;
 }
 
