@@ -104,17 +104,38 @@ std::map<int, ThreadCost> thread_costs() {
     return costs;
 }
 
-// Names for the threads a benchmark started, in the order it started them (thread ids grow).
+// Thread ids in the order the kernel handed them out: ids grow, but wrap at pid_max, so a few
+// ids taken in quick succession start after the widest gap between them.
+std::vector<int> in_order_started(std::vector<int> tids) {
+    if (tids.size() < 2) return tids;
+    int pidMax = 1 << 22;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+    std::sort(tids.begin(), tids.end());
+    size_t first = 0;
+    int widest = tids.front() + pidMax - tids.back();
+    for (size_t i = 1; i < tids.size(); ++i) {
+        if (tids[i] - tids[i - 1] > widest) {
+            widest = tids[i] - tids[i - 1];
+            first = i;
+        }
+    }
+    std::rotate(tids.begin(), tids.begin() + static_cast<ptrdiff_t>(first), tids.end());
+    return tids;
+}
+
+// Names for the threads a benchmark started, in the order it started them.
 struct ThreadNames {
     std::map<int, std::string> names;
     // Names the threads that appeared since `before`, in order; spare names are left unused.
     void NameNew(const std::vector<int>& before, const std::vector<std::string>& inOrder) {
-        size_t next = 0;
+        std::vector<int> started;
         for (int tid : thread_ids()) {
-            if (std::find(before.begin(), before.end(), tid) != before.end() || names.count(tid))
-                continue;
-            names[tid] = next < inOrder.size() ? inOrder[next++] : "thread " + std::to_string(tid);
+            if (std::find(before.begin(), before.end(), tid) == before.end() && !names.count(tid))
+                started.push_back(tid);
         }
+        size_t next = 0;
+        for (int tid : in_order_started(started))
+            names[tid] = next < inOrder.size() ? inOrder[next++] : "thread " + std::to_string(tid);
     }
 };
 
@@ -149,12 +170,11 @@ public:
                          (end.waits - start->second.waits) / frames,
                          (end.preempted - start->second.preempted) / frames};
             cost.switches += t.waits + t.preempted;
-            const auto name = names.names.find(tid);
-            const bool main = tid == getpid();
-            cost.threads.emplace_back(main                        ? "main"
-                                      : name != names.names.end() ? name->second
-                                                                  : "thread " + std::to_string(tid),
-                                      t);
+            const auto named = names.names.find(tid);
+            std::string label =
+                named != names.names.end() ? named->second : "thread " + std::to_string(tid);
+            if (tid == getpid()) label = "main";
+            cost.threads.emplace_back(label, t);
         }
         m_state.counters["cpu_us_per_frame"] = cost.cpuUs;
         m_state.counters["switches_per_frame"] = cost.switches;
@@ -190,7 +210,7 @@ void download(benchmark::State& state, bool usbTiming) {
     auto device = sim::attach_simulated_device({.usbTiming = usbTiming});
     NullView view;
     {
-        const std::vector<int> before = thread_ids();
+        const std::vector<int> threadsBefore = thread_ids();
         CorveloHub hub(view);
         hub.Start();
         if (!loop.RunUntil([&] { return view.connected; }, 5s)) {
@@ -198,7 +218,8 @@ void download(benchmark::State& state, bool usbTiming) {
             return;
         }
         // Started in this order by the hub (the arrival watch only where udev answers).
-        names.NameNew(before, {"arrival watch", "transfer worker", "HID monitor", "HID reader"});
+        names.NameNew(threadsBefore,
+                      {"arrival watch", "transfer worker", "HID monitor", "HID reader"});
         CostPerFrame cost(state);
         for (auto _ : state) {
             const int before = view.ended;
@@ -278,7 +299,9 @@ private:
 // Four reports out and one in per exchange, straight on the bus handles, no device behind them.
 void bus_floor(benchmark::State& state, bool usbTiming) {
     use_virtual_hid_backend();
-    auto device = VirtualHidBus::instance().Plug({.serialNumber = "FLOOR"});
+    VirtualHidDeviceInfo info;
+    info.serialNumber = "FLOOR";
+    auto device = VirtualHidBus::instance().Plug(info);
     int received = 0;
     // The bare bus pays the same sleeps and wake-ups as the simulated device.
     sim::UsbPipe out, in;
