@@ -8,9 +8,10 @@
 # test suite only.
 #
 # Each stage prints its time when it ends, and the whole command its own. The Windows, the
-# WebAssembly and the ThreadSanitizer builds run beside the tests, at a lower priority: the
-# tests wait on timers, devices and other processes much of their time, and the compilers take
-# what they leave.
+# WebAssembly and the ThreadSanitizer builds run beside the Linux build and the tests, at a lower
+# priority: the Linux build has stretches on one core (configuring, linking), a fresh machine
+# fetches the other builds' libraries over the network meanwhile, the tests wait on timers,
+# devices and other processes much of their time, and the compilers take what they leave.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -44,6 +45,8 @@ background() {  # NAME COMMAND...
   set -m
   (
     renice -n 10 -p "$BASHPID" >/dev/null
+    # A compiler per core: more would only hold memory while the Linux build has the cores.
+    export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
     "$@"
   ) >"$logs/$name.log" 2>&1 &
   background_pid[$name]=$!
@@ -98,12 +101,12 @@ tsan_build() {
 jobs=$(nproc)
 stage "dependencies" scripts/install-deps.sh
 stage "formatting" scripts/check-format.sh
-stage "Linux build" scripts/build.sh default
 if [[ $quick -eq 0 ]]; then
   background "Windows build" windows_build
   background "WebAssembly build" web_build
   background "ThreadSanitizer build" tsan_build
 fi
+stage "Linux build" scripts/build.sh default
 stage "Linux tests" ctest --preset default -j "$jobs"
 if [[ $quick -eq 0 ]]; then
   stage "Debian package" scripts/package-tests.sh
