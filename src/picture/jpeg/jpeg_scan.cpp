@@ -198,7 +198,17 @@ uint16_t skip_entry(const HuffmanTable& t, uint32_t pattern) {
         const uint32_t window = (pattern << used) & ((1u << kSkipBits) - 1);
         int symbol = -1;
         uint32_t len = 1;
-        for (; len <= left; ++len) {
+        // The short codes from the decoder's own lookup, where the window still holds the
+        // bits it looks at; the longer ones length by length.
+        const uint32_t entry =
+            left >= kFastBits ? t.fast[window >> (kSkipBits - kFastBits)] : uint32_t(0);
+        if (entry != 0) {
+            len = entry >> 8;
+            symbol = int(entry & 0xFF);
+        } else if (left >= kFastBits) {
+            len = kFastBits + 1;  // no shorter code starts the window
+        }
+        for (; symbol < 0 && len <= left; ++len) {
             const uint32_t k = ((window >> (kSkipBits - len)) - t.firstCode[len]) & 0xFFFF;
             if (k < t.counts[len]) {
                 symbol = t.symbols[t.firstSymbol[len] + k];
@@ -342,8 +352,8 @@ inline void transform_block(const JpegDecoder& d, int32_t* coef, bool dcOnly, Id
         fill_block(out, dc_level(coef[0]));
         coef[0] = 0;
     } else if (d.scale == 3) {
-        fill_block(out, dc_level(coef[0]));
-        coef[0] = 0;  // the AC coefficients were never stored
+        out[0] = dc_level(coef[0]);  // a block is one pixel: the rest is never read
+        coef[0] = 0;                 // the AC coefficients were never stored
     } else {
         idct(coef, out);
     }
