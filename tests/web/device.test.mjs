@@ -135,7 +135,10 @@ for (const link of ['hid', 'serial']) {
       await page.openPicture(testdata('jpeg/baseline/iptc_422_exifthumb_640x480.jpg'));
       await page.evaluate(() => globalThis.standInDevice.unplugAfter(8));
       assert.equal(await page.sendAndWait(), null, 'nothing stored');
-      assert.equal(await page.evaluate(() => globalThis.standInDevice.counts().plugged), false);
+      const unplugged = await page.evaluate(() => globalThis.standInDevice.counts());
+      assert.equal(unplugged.plugged, false);
+      // The page keeps nothing on the device object once the device has gone.
+      assert.equal(unplugged.deviceListeners, 0, 'listeners left on the unplugged device');
       const panes = await page.panes();
       assert.notEqual(panes[1], '', `why, in pane 1: ${JSON.stringify(panes)}`);
       await page.evaluate(() => globalThis.standInDevice.fault({ reset: true }));

@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
     // The device of ours: USB vendor 0x1EA7, product 0x005A.
     filters: [{ vendorId: 0x1ea7, productId: 0x005a }],
     next: 1,
-    listed: [],  // { device, number } while listed
+    listed: [],  // { device, number, onReport } while listed
     listening: false,
 
     numberOf: function(device) {
@@ -43,8 +43,7 @@ mergeInto(LibraryManager.library, {
       }
       if (OrveloHid.numberOf(device) !== undefined) return;
       const number = OrveloHid.next++;
-      OrveloHid.listed.push({ device: device, number: number });
-      device.addEventListener('inputreport', (event) => {
+      const onReport = (event) => {
         if (OrveloHid.numberOf(device) !== number) return;
         const data = new Uint8Array(event.data.buffer, event.data.byteOffset, event.data.byteLength);
         const report = _malloc(data.length + 1);
@@ -52,17 +51,22 @@ mergeInto(LibraryManager.library, {
         HEAPU8.set(data, report + 1);
         _orvelo_hid_web_input(number, report, data.length + 1);
         _free(report);
-      });
+      };
+      OrveloHid.listed.push({ device: device, number: number, onReport: onReport });
+      device.addEventListener('inputreport', onReport);
       _orvelo_hid_web_added(number, device.vendorId, device.productId,
                             OrveloHid.reportLength(device, 'inputReports') || 65,
                             OrveloHid.reportLength(device, 'outputReports') || 65);
     },
 
+    // The listener goes with the entry: a device object the browser gives again (granted
+    // anew, or back from sleep) would otherwise carry one more dead listener each time.
     remove: function(device) {
-      const number = OrveloHid.numberOf(device);
-      if (number === undefined) return;
-      OrveloHid.listed = OrveloHid.listed.filter(function(e) { return e.device !== device; });
-      _orvelo_hid_web_removed(number);
+      const entry = OrveloHid.listed.find(function(e) { return e.device === device; });
+      if (!entry) return;
+      device.removeEventListener('inputreport', entry.onReport);
+      OrveloHid.listed = OrveloHid.listed.filter(function(e) { return e !== entry; });
+      _orvelo_hid_web_removed(entry.number);
     },
 
     deviceOf: function(number) {
