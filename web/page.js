@@ -287,5 +287,12 @@ export function startPage(core, { language, simulate, words, storeLanguage }) {
   wireLanguage(language, storeLanguage);
   $('#window').hidden = false;
   core.start({ view, language, simulate, settings: storedSettings() });
+  // The browser allows the page no question of its own while it goes: where the core's rule
+  // says closing must ask (a firmware update runs), the browser's own leave-page question asks.
+  addEventListener('beforeunload', (e) => {
+    if (!core.closingAsks()) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
   addEventListener('pagehide', () => core.close(), { once: true });
 }

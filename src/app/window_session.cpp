@@ -35,10 +35,14 @@ void WindowSession::Start(const HubOptions& hubOptions) {
     });
 }
 
-bool WindowSession::MayClose() {
-    if (m_shutDown || m_closeWithoutAsking || !m_model.FirmwareRunning()) return true;
+bool WindowSession::ClosingAsks() const {
     // Stopping a firmware update can leave the device without a working program; a picture
     // download is simply stopped.
+    return !m_shutDown && !m_closeWithoutAsking && m_model.FirmwareRunning();
+}
+
+bool WindowSession::MayClose() {
+    if (!ClosingAsks()) return true;
     return m_view.AskYesNo(page_text(PageText::FirmwareStopQuestion));
 }
 

@@ -46,6 +46,9 @@ public:
     // The window is asked to close. Unless CloseWithoutAsking was called, the user is asked
     // first while firmware is being written; false keeps the window open. True once shut down.
     bool MayClose();
+    // Whether MayClose would ask now. A front end that cannot ask its own question while it
+    // goes (the page: the browser allows none while unloading) has the system ask instead.
+    bool ClosingAsks() const;
     // Every later MayClose says yes without asking: Ctrl+C, SIGTERM, the end of the session.
     void CloseWithoutAsking() { m_closeWithoutAsking = true; }
     // Every way of closing ends here: the exit flag, the device's screen, the animation, the

@@ -58,6 +58,12 @@
     return json;
   };
 
+  // Whether leaving the page now needs asking (the session's rule: during a firmware update).
+  // Read at once on the main thread, as the browser's `beforeunload` needs it.
+  Module['closingAsks'] = function() {
+    return _orvelo_core_closing_asks() !== 0;
+  };
+
   Module['readFile'] = function(path) {
     try {
       return FS.readFile(path);

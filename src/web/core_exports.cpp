@@ -187,6 +187,10 @@ EMSCRIPTEN_KEEPALIVE void orvelo_core_serial_connect() {
     refresh_serial_ports(open_newest_port, nullptr);
 }
 
+EMSCRIPTEN_KEEPALIVE int32_t orvelo_core_closing_asks() {
+    return page_session().ClosingAsks() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void orvelo_core_close() {
     page_session().Close();
 }

@@ -85,6 +85,10 @@ void SessionThread::ShowFirmwareDialog() {
     if (m_firmware != nullptr && m_view != nullptr) m_view->ShowFirmwareDialog(*m_firmware);
 }
 
+void SessionThread::ControlsChanged() {
+    m_closingAsks = m_session != nullptr && m_session->ClosingAsks();
+}
+
 bool SessionThread::Pending() {
     std::lock_guard lock(m_mutex);
     return m_closing || !m_posted.empty();
@@ -137,6 +141,7 @@ void SessionThread::Run(SessionStart start) {
             RunPosted();
         }
         session.CloseWithoutAsking();
+        m_closingAsks = false;
         session.ShutDown();
         m_session = nullptr;
         m_firmware = nullptr;

@@ -58,6 +58,12 @@ public:
     // told what the dialog shows.
     void FirmwareSendEnabled(bool enabled);
     void ShowFirmwareDialog();
+    // Session thread: the page model's controls changed, and with them perhaps whether closing
+    // the page would ask (the session's rule).
+    void ControlsChanged();
+    // Whether closing the page now would ask. Any thread: the page's `beforeunload` handler
+    // must decide at once, and cannot wait for the session thread.
+    bool ClosingAsks() const { return m_closingAsks.load(); }
 
 private:
     void Run(SessionStart start);
@@ -76,6 +82,7 @@ private:
     FirmwareDialogModel* m_firmware = nullptr;
     WebPageView* m_view = nullptr;
     std::optional<bool> m_firmwareSend;  // as last shown
+    std::atomic<bool> m_closingAsks{false};
 };
 
 // The one session of the page.

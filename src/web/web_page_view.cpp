@@ -67,6 +67,8 @@ void WebPageView::SetNote(const std::string& text) {
 void WebPageView::SetEnabled(PageControl control, bool enabled) {
     orvelo_view_enabled(static_cast<int32_t>(control), enabled ? 1 : 0);
     if (control == PageControl::SendFirmware) m_session.FirmwareSendEnabled(enabled);
+    // Every change of the model's busy state shows here, in every control.
+    m_session.ControlsChanged();
 }
 
 void WebPageView::ShowFrame(const PictureCanvas& frame) {

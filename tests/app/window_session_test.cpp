@@ -109,6 +109,10 @@ TEST_F(SessionTest, ClosingAsksOnlyDuringAFirmwareUpdate) {
         if (c.withoutAsking) session.CloseWithoutAsking();
         view.questions.clear();
         view.answers = c.answers;
+        // What a front end that cannot ask while it goes reads instead: the same rule, asking
+        // nothing.
+        EXPECT_EQ(session.ClosingAsks(), c.asked);
+        EXPECT_TRUE(view.questions.empty());
         EXPECT_EQ(session.MayClose(), c.mayClose);
         ASSERT_EQ(view.questions.size(), c.asked ? 1u : 0u);
         if (c.asked) {
@@ -117,6 +121,7 @@ TEST_F(SessionTest, ClosingAsksOnlyDuringAFirmwareUpdate) {
         // Shut down, nothing is asked any more.
         session.ShutDown();
         view.questions.clear();
+        EXPECT_FALSE(session.ClosingAsks());
         EXPECT_TRUE(session.MayClose());
         EXPECT_TRUE(view.questions.empty());
         g_exitRequested = 0;

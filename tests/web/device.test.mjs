@@ -151,6 +151,62 @@ for (const link of ['hid', 'serial']) {
   });
 }
 
+// The browser allows a page no question of its own while it goes: the browser's leave-page
+// question asks instead, when the core's rule says closing must ask.
+describe('leaving the page', { skip }, () => {
+  test('the browser asks while firmware is being written, not during a picture download', async () => {
+    const server = await serve(deviceSite());
+    const browser = await launch({ language: 'en' });
+    try {
+      const page = await openWithDevice(browser, server.url, 'hid');
+      const dialogs = [];
+      let stay = false;
+      page.on('dialog', (dialog) => {
+        dialogs.push(dialog.type());
+        // Stay while an update runs; otherwise let the page go, so that a question nobody
+        // expected cannot hold the test up.
+        if (stay) dialog.dismiss(); else dialog.accept();
+      });
+      const leave = () => page.evaluate(() => setTimeout(() => location.reload(), 0));
+      const firmwareSend = '[data-template="133"] [data-id="1006"]';
+
+      // Firmware, its device answering the start and one frame and then holding back.
+      const file = path.join(work, 'leave.img');
+      writeFileSync(file, Buffer.alloc(20000, 0x5a));
+      await page.click('[data-id="1460"]');
+      await page.waitForSelector('dialog[data-template="133"][open]');
+      const chooser = await page.fileChooser(() => page.click('[data-template="133"] [data-id="1005"]'));
+      await chooser.accept([file]);
+      await page.waitForFunction((s) => !document.querySelector(s).disabled, { timeout: 10000 }, firmwareSend);
+      await page.evaluate(() => globalThis.standInDevice.holdReplies(2));
+      await page.click(firmwareSend);
+      await page.waitForFunction((s) => document.querySelector(s).disabled, { timeout: 10000 }, firmwareSend);
+      await page.evaluate(() => { globalThis.stillHere = true; });
+      stay = true;
+      await leave();
+      for (let i = 0; i < 200 && dialogs.length === 0; ++i) await new Promise((r) => setTimeout(r, 25));
+      assert.deepEqual(dialogs, ['beforeunload'], 'the browser asked');
+      assert.equal(await page.evaluate(() => globalThis.stillHere), true, 'the page stayed');
+      stay = false;
+      await page.evaluate(() => globalThis.standInDevice.releaseReplies());
+      await page.waitForFunction((s) => !document.querySelector(s).disabled, { timeout: 60000 }, firmwareSend);
+      await page.keyboard.press('Escape');
+
+      // A picture download is simply stopped: the page goes without a question.
+      await page.openPicture(testdata('jpeg/baseline/peacock_420_100x75.jpg'));
+      await page.evaluate(() => globalThis.standInDevice.holdReplies(2));
+      const send = '[data-template="130"] [data-id="1004"]';
+      await page.click(send);
+      await page.waitForFunction((s) => document.querySelector(s).disabled, { timeout: 10000 }, send);
+      await Promise.all([page.waitForNavigation({ timeout: 30000 }), leave()]);
+      assert.deepEqual(dialogs, ['beforeunload'], 'no question for a picture download');
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
+
 function refusedJpeg() {
   const names = execFileSync('ls', [testdata('jpeg/refuse')]).toString().split('\n').filter((n) => /progressive/i.test(n));
   return names[0] || execFileSync('ls', [testdata('jpeg/refuse')]).toString().split('\n')[0];

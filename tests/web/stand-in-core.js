@@ -66,6 +66,8 @@
     a instanceof Uint8Array ? { bytes: a.length, first: Array.from(a.slice(0, 4)) } : a)]);
 
   const core = {
+    // Whether leaving asks is the core's to say; the stand-in's page never runs an update.
+    closingAsks: () => false,
     pages(asked) {
       if (asked) language = asked;
       return JSON.stringify({

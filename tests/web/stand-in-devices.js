@@ -14,6 +14,10 @@
     lineSettings: null,  // what the host opened the serial port with
     opens: 0,
     closes: 0,
+    // Input reports kept back (WebHID): the device busy with the host's frames but not yet
+    // answering. `passBeforeHold` more pass before the holding starts.
+    held: null,
+    passBeforeHold: 0,
   };
   // The simulator: loaded once, and made anew when the device is plugged in again (a device
   // starts afresh when it gets power back; one that vanished answers nothing any more).
@@ -218,6 +222,16 @@
     unplugAfter(writes) {
       state.unplugAfter = writes;
     },
+    // Holds the device's replies once `after` more have passed, until releaseReplies().
+    holdReplies(after = 0) {
+      state.passBeforeHold = after;
+      state.held = [];
+    },
+    releaseReplies() {
+      const kept = state.held || [];
+      state.held = null;
+      for (const { sim, bytes } of kept) report(sim, bytes);
+    },
     unplug() {
       if (!state.plugged) return;
       state.plugged = false;
@@ -251,10 +265,20 @@
   function attach(sim) {
     sim.onUnplug = () => standInDevice.unplug();
     sim.onReport = (bytes) => {
-      if (link !== 'hid' || !device.opened || !state.plugged || state.sim !== sim) return;
-      const data = new DataView(new Uint8Array(bytes).buffer);
-      fire(device, 'inputreport', { device, reportId: 0, data });
+      if (state.held && state.passBeforeHold > 0) {
+        state.passBeforeHold -= 1;
+      } else if (state.held) {
+        state.held.push({ sim, bytes });
+        return;
+      }
+      report(sim, bytes);
     };
+  }
+
+  function report(sim, bytes) {
+    if (link !== 'hid' || !device.opened || !state.plugged || state.sim !== sim) return;
+    const data = new DataView(new Uint8Array(bytes).buffer);
+    fire(device, 'inputreport', { device, reportId: 0, data });
   }
 
   const place = link === 'hid' ? 'hid' : 'serial';
