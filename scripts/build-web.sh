@@ -16,7 +16,7 @@ scripts/web-deps.sh
 if [[ ! -f build-web/core/build.ninja ]]; then
   cmake --preset web >/dev/null
 fi
-nice cmake --build build-web/core --target orvelo_core orvelo_sim_module -j 2
+nice cmake --build build-web/core --target orvelo_core orvelo_sim_module jpeg_kernels_check -j 2
 
 # The site is made beside the old one and put in its place whole, so that a server serving the
 # old one never serves half of each.
@@ -34,7 +34,8 @@ mv "$fresh" "$site"
 
 mkdir -p build-web/test
 cp build-web/core/bin/orvelo_sim.js build-web/core/bin/orvelo_sim.wasm \
-  build-web/core/bin/orvelo_sim.worker.js build-web/test/
+  build-web/core/bin/orvelo_sim.worker.js build-web/core/bin/jpeg_kernels_check.js \
+  build-web/core/bin/jpeg_kernels_check.wasm build-web/test/
 
 size=$(cd "$site" && find . -type f -print0 | xargs -0 cat | gzip -9 | wc -c)
 echo "orvelo: the page is in $site ($((size / 1024)) KB compressed)" >&2

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "picture/picture_refusal.h"
 #include "platform/file/file.h"
@@ -102,8 +103,8 @@ PictureFile::PictureFile(const std::string& path, PictureRefusal* why) {
     // unless it is handed the buffer.)
     // Left uninitialised, as stdio fills it (make_unique_for_overwrite, which says so, is
     // missing from the WebAssembly build's C++ library).
-    m_buffer = std::unique_ptr<char[]>(new char[kBufferSize]);
-    std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, kBufferSize);
+    m_buffer = std::unique_ptr<char[]>(new (std::nothrow) char[opened.readBuffer]);
+    if (m_buffer) std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, opened.readBuffer);
 }
 
 unsigned PictureFile::read(uint8_t* buffer, unsigned count) {

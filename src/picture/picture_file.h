@@ -46,7 +46,6 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    static constexpr size_t kBufferSize = 64 * 1024;
     std::unique_ptr<char[]> m_buffer;  // stdio's buffer: declared first, so freed after the close
     std::unique_ptr<std::FILE, Closer> m_file;
     uint64_t m_size = 0;

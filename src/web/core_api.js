@@ -26,7 +26,9 @@
     const folder = '/' + kind + '/' + nextFolder++;
     FS.mkdirTree(folder);
     const path = folder + '/' + (String(name).replace(/[\/\\\0]/g, '_') || 'file');
-    FS.writeFile(path, bytes);
+    // Taken over, not copied: the page hands a fresh array it does not touch again, and a
+    // copy of a large photo on the main thread costs as much as the browser's reading it.
+    FS.writeFile(path, bytes, { canOwn: true });
     given[kind].push(folder);
     while (given[kind].length > keep) {
       const old = given[kind].shift();

@@ -127,6 +127,15 @@ describe('the WebAssembly core', { skip }, () => {
   });
 });
 
+// The JPEG decoder's vector kernels as WebAssembly runs them give the plain kernels' bytes,
+// on random and far out-of-range input that no test picture reaches.
+const kernelsCheck = path.join(root, 'build-web/test/jpeg_kernels_check.js');
+test('the JPEG kernels in WebAssembly give the plain kernels\' bytes',
+  { skip: existsSync(kernelsCheck) ? false : 'needs scripts/build-web.sh' }, () => {
+    const out = execFileSync(process.execPath, ['--no-experimental-fetch', kernelsCheck], { encoding: 'utf8' });
+    assert.match(out, /every kernel gives the plain version's bytes/);
+  });
+
 // A WebHID device as the browser gives one, the simulator module behind it.
 function standInHid(sim) {
   const device = new EventTarget();

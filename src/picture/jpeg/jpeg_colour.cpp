@@ -5,6 +5,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ORVELO_COLOUR_AVX2 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define ORVELO_COLOUR_WASM 1
 #endif
 
 namespace orvelo::jpeg_detail {
@@ -190,6 +193,143 @@ GreyColourFn best_grey_colour() {
     static const GreyColourFn best =
         __builtin_cpu_supports("avx2") ? grey_colour_avx2 : grey_colour_portable;
     return best;
+}
+
+#elif ORVELO_COLOUR_WASM
+
+namespace {
+
+// Swizzle masks that interleave 16 R, 16 G and 16 B bytes into 48 bytes R G B R G B ...:
+// kInterleave[chunk][channel] picks, for each byte of output chunk `chunk`, the byte of that
+// channel that belongs there (0x80, out of range: none, which a swizzle makes zero).
+constexpr auto kInterleave = [] {
+    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};
+    for (unsigned chunk = 0; chunk < 3; ++chunk)
+        for (unsigned channel = 0; channel < 3; ++channel)
+            for (unsigned j = 0; j < 16; ++j) {
+                const unsigned g = 16 * chunk + j;
+                m[chunk][channel][j] = g % 3 == channel ? uint8_t(g / 3) : 0x80;
+            }
+    return m;
+}();
+
+inline v128_t interleave_chunk(v128_t r, v128_t g, v128_t b, unsigned chunk) {
+    const auto mask = [&](unsigned channel) {
+        return wasm_v128_load(kInterleave[chunk][channel].data());
+    };
+    return wasm_v128_or(
+        wasm_v128_or(wasm_i8x16_swizzle(r, mask(0)), wasm_i8x16_swizzle(g, mask(1))),
+        wasm_i8x16_swizzle(b, mask(2)));
+}
+
+// Eight of the 16 pixels' values in each half (int16): Y, and the offsets of each kind.
+struct Sixteen {
+    v128_t lo;
+    v128_t hi;
+};
+
+// 16 pixels; the saturating narrowing clamps to 0..255 as clamp_sample does.
+inline void store16(Sixteen y, Sixteen ro, Sixteen go, Sixteen bo, uint8_t* out) {
+    const v128_t r =
+        wasm_u8x16_narrow_i16x8(wasm_i16x8_add(y.lo, ro.lo), wasm_i16x8_add(y.hi, ro.hi));
+    const v128_t g =
+        wasm_u8x16_narrow_i16x8(wasm_i16x8_sub(y.lo, go.lo), wasm_i16x8_sub(y.hi, go.hi));
+    const v128_t b =
+        wasm_u8x16_narrow_i16x8(wasm_i16x8_add(y.lo, bo.lo), wasm_i16x8_add(y.hi, bo.hi));
+    wasm_v128_store(out, interleave_chunk(r, g, b, 0));
+    wasm_v128_store(out + 16, interleave_chunk(r, g, b, 1));
+    wasm_v128_store(out + 32, interleave_chunk(r, g, b, 2));
+}
+
+inline Sixteen load16(const int16_t* p) {
+    return {wasm_v128_load(p), wasm_v128_load(p + 8)};
+}
+
+// Eight offsets, each for two neighbouring pixels.
+inline Sixteen load8_doubled(const int16_t* p) {
+    const v128_t x = wasm_v128_load(p);
+    return {wasm_i16x8_shuffle(x, x, 0, 0, 1, 1, 2, 2, 3, 3),
+            wasm_i16x8_shuffle(x, x, 4, 4, 5, 5, 6, 6, 7, 7)};
+}
+
+// x / 1024 rounded toward zero, as C's integer division does.
+inline v128_t div1024(v128_t x) {
+    const v128_t bias = wasm_v128_and(wasm_i32x4_shr(x, 31), wasm_i32x4_splat(1023));
+    return wasm_i32x4_shr(wasm_i32x4_add(x, bias), 10);
+}
+
+// (cb cbFactor + cr crFactor) / 1024 for eight samples, from (cb, cr) pairs in `lo` (samples
+// 0-3) and `hi` (4-7).
+inline v128_t offsets8(v128_t lo, v128_t hi, int16_t cbFactor, int16_t crFactor) {
+    const v128_t f = wasm_i16x8_make(cbFactor, crFactor, cbFactor, crFactor, cbFactor, crFactor,
+                                     cbFactor, crFactor);
+    return wasm_i16x8_narrow_i32x4(div1024(wasm_i32x4_dot_i16x8(lo, f)),
+                                   div1024(wasm_i32x4_dot_i16x8(hi, f)));
+}
+
+void chroma_offsets_wasm(const uint8_t* cbBlock, const uint8_t* crBlock, ChromaOffsets& o) {
+    const v128_t half = wasm_i16x8_splat(128);
+    for (int i = 0; i < 64; i += 8) {
+        const v128_t cb = wasm_i16x8_sub(wasm_u16x8_load8x8(cbBlock + i), half);
+        const v128_t cr = wasm_i16x8_sub(wasm_u16x8_load8x8(crBlock + i), half);
+        const v128_t lo = wasm_i16x8_shuffle(cb, cr, 0, 8, 1, 9, 2, 10, 3, 11);
+        const v128_t hi = wasm_i16x8_shuffle(cb, cr, 4, 12, 5, 13, 6, 14, 7, 15);
+        wasm_v128_store(o.r + i, offsets8(lo, hi, 0, 1435));
+        wasm_v128_store(o.g + i, offsets8(lo, hi, 352, 731));
+        wasm_v128_store(o.b + i, offsets8(lo, hi, 1814, 0));
+    }
+}
+
+void mcu_colour_wasm(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight, const uint8_t* cb,
+                     const uint8_t* cr, uint8_t* out) {
+    ChromaOffsets o;
+    chroma_offsets_wasm(cb, cr, o);
+    if (mcuWidth == 1) {
+        // 8 x 8 with one chroma pair per pixel: two rows of the block make 16 pixels.
+        for (unsigned i = 0; i < 64; i += 16, out += 48) {
+            const Sixteen y = {wasm_u16x8_load8x8(luma + i), wasm_u16x8_load8x8(luma + i + 8)};
+            store16(y, load16(o.r + i), load16(o.g + i), load16(o.b + i), out);
+        }
+        return;
+    }
+    for (unsigned py = 0; py < 8 * mcuHeight; ++py, out += 48) {
+        const uint8_t* row = luma + (py >> 3) * 128 + (py & 7) * 8;
+        const Sixteen y = {wasm_u16x8_load8x8(row), wasm_u16x8_load8x8(row + 64)};
+        const unsigned c = (py >> (mcuHeight - 1)) * 8;
+        store16(y, load8_doubled(o.r + c), load8_doubled(o.g + c), load8_doubled(o.b + c), out);
+    }
+}
+
+// Each sample three times, 16 pixels (48 bytes) at a time: kTriple[chunk] gives output bytes
+// 16 chunk .. 16 chunk + 15 of the 48.
+constexpr auto kTriple = [] {
+    std::array<std::array<uint8_t, 16>, 3> m{};
+    for (unsigned chunk = 0; chunk < 3; ++chunk)
+        for (unsigned j = 0; j < 16; ++j) m[chunk][j] = uint8_t((16 * chunk + j) / 3);
+    return m;
+}();
+
+void grey_colour_wasm(const uint8_t* luma, uint8_t* out) {
+    const v128_t m0 = wasm_v128_load(kTriple[0].data());
+    const v128_t m1 = wasm_v128_load(kTriple[1].data());
+    const v128_t m2 = wasm_v128_load(kTriple[2].data());
+    for (int i = 0; i < 64; i += 16, out += 48) {
+        const v128_t y = wasm_v128_load(luma + i);
+        wasm_v128_store(out, wasm_i8x16_swizzle(y, m0));
+        wasm_v128_store(out + 16, wasm_i8x16_swizzle(y, m1));
+        wasm_v128_store(out + 32, wasm_i8x16_swizzle(y, m2));
+    }
+}
+
+}  // namespace
+
+// A page given WebAssembly's vector instructions has them all: there is nothing to ask.
+McuColourFn best_mcu_colour() {
+    return mcu_colour_wasm;
+}
+
+GreyColourFn best_grey_colour() {
+    return grey_colour_wasm;
 }
 
 #else

@@ -7,6 +7,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ORVELO_IDCT_AVX2 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define ORVELO_IDCT_WASM 1
 #endif
 
 namespace orvelo::jpeg_detail {
@@ -212,6 +215,136 @@ DequantiseFn best_dequantise() {
     static const DequantiseFn best =
         __builtin_cpu_supports("avx2") ? dequantise_avx2 : dequantise_portable;
     return best;
+}
+
+#elif ORVELO_IDCT_WASM
+
+namespace {
+
+// WebAssembly's vectors hold four 32-bit lanes: each of the eight values of a pass is two
+// vectors, lines 0-3 and lines 4-7, and the pass runs on each half. i32x4.mul keeps the low
+// 32 bits of each product, which is the wrapping product.
+struct Half {
+    v128_t v[8];
+};
+
+inline v128_t mul_shift12(v128_t x, int32_t factor) {
+    return wasm_i32x4_shr(wasm_i32x4_mul(x, wasm_i32x4_splat(factor)), 12);
+}
+
+inline void idct_pass_wasm(v128_t* v) {
+    const v128_t a = wasm_i32x4_add(v[0], v[4]);
+    const v128_t b = wasm_i32x4_sub(v[0], v[4]);
+    const v128_t d = wasm_i32x4_add(v[2], v[6]);
+    const v128_t c = wasm_i32x4_sub(mul_shift12(wasm_i32x4_sub(v[2], v[6]), 5792), d);
+    const v128_t e0 = wasm_i32x4_add(a, d);
+    const v128_t e3 = wasm_i32x4_sub(a, d);
+    const v128_t e1 = wasm_i32x4_add(c, b);
+    const v128_t e2 = wasm_i32x4_sub(b, c);
+    const v128_t p = wasm_i32x4_sub(v[1], v[7]);
+    const v128_t q = wasm_i32x4_add(v[1], v[7]);
+    const v128_t r = wasm_i32x4_sub(v[5], v[3]);
+    const v128_t u = wasm_i32x4_add(v[5], v[3]);
+    const v128_t z7 = wasm_i32x4_add(u, q);
+    v128_t z5 = mul_shift12(wasm_i32x4_sub(q, u), 5792);
+    const v128_t t = mul_shift12(wasm_i32x4_add(p, r), 7568);
+    v128_t z4 = wasm_i32x4_sub(t, mul_shift12(p, 4433));
+    const v128_t z6 = wasm_i32x4_sub(wasm_i32x4_sub(t, mul_shift12(r, 10703)), z7);
+    z5 = wasm_i32x4_sub(z5, z6);
+    z4 = wasm_i32x4_sub(z4, z5);
+    v[0] = wasm_i32x4_add(e0, z7);
+    v[7] = wasm_i32x4_sub(e0, z7);
+    v[1] = wasm_i32x4_add(e1, z6);
+    v[6] = wasm_i32x4_sub(e1, z6);
+    v[2] = wasm_i32x4_add(e2, z5);
+    v[5] = wasm_i32x4_sub(e2, z5);
+    v[3] = wasm_i32x4_add(e3, z4);
+    v[4] = wasm_i32x4_sub(e3, z4);
+}
+
+inline void transpose4x4(v128_t* m) {
+    const v128_t t0 = wasm_i32x4_shuffle(m[0], m[1], 0, 4, 1, 5);
+    const v128_t t1 = wasm_i32x4_shuffle(m[0], m[1], 2, 6, 3, 7);
+    const v128_t t2 = wasm_i32x4_shuffle(m[2], m[3], 0, 4, 1, 5);
+    const v128_t t3 = wasm_i32x4_shuffle(m[2], m[3], 2, 6, 3, 7);
+    m[0] = wasm_i64x2_shuffle(t0, t2, 0, 2);
+    m[1] = wasm_i64x2_shuffle(t0, t2, 1, 3);
+    m[2] = wasm_i64x2_shuffle(t1, t3, 0, 2);
+    m[3] = wasm_i64x2_shuffle(t1, t3, 1, 3);
+}
+
+// lo.v[k] and hi.v[k] are values 0-3 and 4-7 of line k; afterwards, of column k. The four
+// 4 x 4 blocks are transposed in place and the two off the diagonal change places.
+inline void transpose8x8(Half& lo, Half& hi) {
+    transpose4x4(lo.v);
+    transpose4x4(lo.v + 4);
+    transpose4x4(hi.v);
+    transpose4x4(hi.v + 4);
+    for (int k = 0; k < 4; ++k) {
+        const v128_t t = lo.v[4 + k];
+        lo.v[4 + k] = hi.v[k];
+        hi.v[k] = t;
+    }
+}
+
+// clip(x >> 8) through the clip table's rule, as the AVX2 version does it: the low 10 bits,
+// 512..1023 -> 0, and the saturating narrowings give 256..511 -> 255.
+inline v128_t clip_index(v128_t x) {
+    const v128_t low10 = wasm_v128_and(wasm_i32x4_shr(x, 8), wasm_i32x4_splat(0x3FF));
+    return wasm_v128_andnot(low10, wasm_i32x4_gt(low10, wasm_i32x4_splat(511)));
+}
+
+void idct_wasm(int32_t* coef, uint8_t* out) {
+    // Rows of the block in lo/hi: lane = column, so the first pass works on the columns.
+    Half lo;
+    Half hi;
+    const v128_t zero = wasm_i32x4_splat(0);
+    for (int k = 0; k < 8; ++k) {
+        lo.v[k] = wasm_v128_load(coef + 8 * k);
+        hi.v[k] = wasm_v128_load(coef + 8 * k + 4);
+        wasm_v128_store(coef + 8 * k, zero);
+        wasm_v128_store(coef + 8 * k + 4, zero);
+    }
+    idct_pass_wasm(lo.v);
+    idct_pass_wasm(hi.v);
+    transpose8x8(lo, hi);  // now lane = row
+    const v128_t bias = wasm_i32x4_splat(32768);
+    lo.v[0] = wasm_i32x4_add(lo.v[0], bias);
+    hi.v[0] = wasm_i32x4_add(hi.v[0], bias);
+    idct_pass_wasm(lo.v);
+    idct_pass_wasm(hi.v);
+    transpose8x8(lo, hi);  // back to the rows' eight outputs
+    for (int row = 0; row < 8; row += 2) {
+        const v128_t first = wasm_u16x8_narrow_i32x4(clip_index(lo.v[row]), clip_index(hi.v[row]));
+        const v128_t second =
+            wasm_u16x8_narrow_i32x4(clip_index(lo.v[row + 1]), clip_index(hi.v[row + 1]));
+        wasm_v128_store(out + 8 * row, wasm_u8x16_narrow_i16x8(first, second));
+    }
+}
+
+void dequantise_wasm(int16_t* quantised, const int32_t* factors, int32_t* coefficients) {
+    const v128_t zero = wasm_i32x4_splat(0);
+    for (int k = 0; k < 64; k += 8) {
+        const v128_t eight = wasm_v128_load(quantised + k);
+        wasm_v128_store(quantised + k, zero);
+        const v128_t low = wasm_i32x4_extend_low_i16x8(eight);
+        const v128_t high = wasm_i32x4_extend_high_i16x8(eight);
+        wasm_v128_store(coefficients + k,
+                        wasm_i32x4_shr(wasm_i32x4_mul(low, wasm_v128_load(factors + k)), 8));
+        wasm_v128_store(coefficients + k + 4,
+                        wasm_i32x4_shr(wasm_i32x4_mul(high, wasm_v128_load(factors + k + 4)), 8));
+    }
+}
+
+}  // namespace
+
+// A page given WebAssembly's vector instructions has them all: there is nothing to ask.
+IdctFn best_idct() {
+    return idct_wasm;
+}
+
+DequantiseFn best_dequantise() {
+    return dequantise_wasm;
 }
 
 #else

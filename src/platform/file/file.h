@@ -49,6 +49,9 @@ struct OpenedFile {
     bool notRegular = false;  // it exists but is no file of data: `node` says what it is
     NodeKind node = NodeKind::kOther;
     std::string error;  // the system's reason in words when it could not be opened
+    // The stdio buffer (setvbuf) for a reader that goes through the file in small steps: few
+    // system calls for the memory it takes.
+    size_t readBuffer = 64 * 1024;
 };
 
 // Opens an existing regular file for reading. Anything else (a folder, a FIFO, a device) is

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -63,6 +64,14 @@ OpenedFile open_regular_file(const std::string& path) {
         return opened;
     }
     opened.size = static_cast<uint64_t>(now.st_size);
+#ifdef __EMSCRIPTEN__
+    // In the page the files are held by the browser's main thread, and each read of another
+    // thread is a round trip to it that costs far more than the copy: half a 12-megapixel
+    // decode went to them. A file (in memory already) is read in one go, up to a bound.
+    constexpr uint64_t kWholeReadBound = 64u << 20;
+    opened.readBuffer =
+        static_cast<size_t>(std::clamp(opened.size, uint64_t{opened.readBuffer}, kWholeReadBound));
+#endif
     return opened;
 }
 
