@@ -128,10 +128,43 @@ bench_gif_fit() {
     "$(sed -n 's/.* PSNR \([-+0-9.]*\) dB.*/\1/p' "$log" | sort -g | head -n1)" 0 below
 }
 
+# The page in Debian's Chromium, headless (bench/web/page_bench.mjs): the 12 MP photo smoothed
+# and the 380-frame GIF fitted, converted in the page beside orvelo-cli convert on the same file
+# (medians of interleaved runs); the site's size compressed as a static host sends it; and the
+# time from navigation until the page takes a file, beside a blank page's load.
+bench_web() {
+  local log=$logs/web.txt
+  if ! scripts/build-web.sh >"$logs/web-build.txt" 2>&1; then
+    echo "the page could not be built: see $logs/web-build.txt" | tee "$log" >&2
+  elif ! (cd tests/web && if [[ ! -f node_modules/.package-lock.json ||
+    package-lock.json -nt node_modules/.package-lock.json ]]; then
+    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund; fi) >&2; then
+    echo "tests/web's packages could not be installed" | tee "$log" >&2
+  else
+    run web node bench/web/page_bench.mjs 7
+  fi
+  local photo="12 MP photo, smooth" gif="380-frame GIF, fitted"
+  figure "page / orvelo-cli convert, $photo (Chromium)" \
+    "$(sed -n "s|^$photo: page / native ratio \([0-9.]*\).*|\1|p" "$log")" 2.0
+  figure "page / orvelo-cli convert, $gif (Chromium)" \
+    "$(sed -n "s|^$gif: page / native ratio \([0-9.]*\).*|\1|p" "$log")" 2.0
+  figure "the page's whole site, gzip -9 per file (KB)" \
+    "$(sed -n 's/^site: .* gzip -9 \([0-9.]*\) KB.*/\1/p' "$log")" 1536
+  figure "  brotli per file (KB)" "$(sed -n 's/^site: .* brotli \([0-9.]*\) KB.*/\1/p' "$log")" -
+  local visit
+  for visit in first second; do
+    figure "page takes a file, $visit visit, from navigation (ms)" \
+      "$(sed -n "s/^ready to take a file, $visit visit: page \([0-9.]*\) ms.*/\1/p" "$log")" -
+    figure "  a blank page's load from the same server (ms)" \
+      "$(sed -n "s/^ready to take a file, $visit visit: .* blank page \([0-9.]*\) ms.*/\1/p" "$log")" -
+  done
+}
+
 bench_download
 bench_photos
 bench_gif_render
 bench_gif_fit
+bench_web
 [[ $windows -eq 0 ]] || bench_window_start
 
 echo
