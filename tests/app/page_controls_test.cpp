@@ -12,6 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/page_control_ids.h"
+#include "app/texts/firmware_texts.h"
+#include "platform/process_flags.h"
 #include "support/test_files.h"
 #include "template_files.h"
 
@@ -171,6 +174,30 @@ TEST(PageControls, TheQtTemplatesHaveTheDescribedControlsAndChineseCaptions) {
         for (const PageControlInfo& control : t.page.controls)
             EXPECT_EQ(seen[control.id], 1) << "control " << control.id << " in " << t.uiFile;
     }
+}
+
+// The firmware dialog's captions that no language changes: the page, which has no template,
+// shows the template's words from the texts, in both languages.
+TEST(PageControls, TheFirmwareDialogsFixedCaptionsAreTheTemplates) {
+    const test::RcTemplate rc = windows_template(IDD_FIRMWARE_DIALOG);
+    ASSERT_TRUE(rc.found);
+    ASSERT_EQ(rc.error, "");
+    const std::map<int, FirmwareText> fixed = {{IDC_PORT_LABEL, FirmwareText::PortLabel},
+                                               {IDC_OPEN_PORT, FirmwareText::OpenPort},
+                                               {IDC_CLOSE_PORT, FirmwareText::ClosePort},
+                                               {IDC_FIRMWARE_GROUP, FirmwareText::FirmwareGroup}};
+    size_t found = 0;
+    for (const test::RcControl& control : rc.controls) {
+        const auto text = fixed.find(control.id);
+        if (text == fixed.end()) continue;
+        ++found;
+        for (const int chinese : {0, 1}) {
+            g_isChinese = chinese;
+            EXPECT_EQ(firmware_text(text->second), control.caption) << control.statement;
+        }
+    }
+    g_isChinese = 0;
+    EXPECT_EQ(found, fixed.size());
 }
 
 TEST(PageControls, AComboBoxTakesTypingInNeitherWindow) {

@@ -17,6 +17,10 @@ constexpr auto kTexts = text_table<FirmwareText>({
     {"the path is longer than 500 characters and cannot be sent; move the file to a shorter path",
      "路径超过 500 个字符，无法发送；请把文件移到路径较短的文件夹"},
     {"not sent: choose a firmware file with \"{0}\" first", "未发送：请先用“{0}”选择固件文件"},
+    {"串口:", "串口:"},
+    {"打开串口", "打开串口"},
+    {"关闭串口", "关闭串口"},
+    {"升级固件", "升级固件"},
 });
 
 }  // namespace

@@ -15,6 +15,12 @@ enum class FirmwareText {
     NotFirmware,       // the note line: a file that is not firmware; takes its name
     PathTooLong,       // the note line: a path that the request cannot carry
     SendWithoutFile,   // the note line: "send" before a choice; takes the open button's caption
+    // The template's captions, which the windows keep in every language (their templates hold
+    // them); the page, which has no template, takes them from here.
+    PortLabel,      // 1002
+    OpenPort,       // 1003
+    ClosePort,      // 1004
+    FirmwareGroup,  // 1008
     kCount
 };
 
