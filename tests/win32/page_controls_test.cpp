@@ -84,17 +84,26 @@ TEST_F(WindowTest, PictureKindBoxIsAListThatTypingCannotEmpty) {
     EXPECT_EQ(m_device->State().pictures[2], picture);
 }
 
-// The focus where the keyboard still reaches: on an enabled control of the window.
-bool keyboard_alive(HWND window) {
-    HWND focus = GetFocus();
-    return focus != nullptr && IsWindowEnabled(focus) && IsChild(window, focus);
-}
-
 TEST_F(WindowTest, FocusOnAControlADownloadTurnsOffMovesOnAndStays) {
     // At the real device's pace, so that the download lasts while the test looks.
     OpenWindow({}, true, sim::SimOptions{.usbTiming = true});
     ASSERT_TRUE(WaitConnected());
-    SetForegroundWindow(m_dlg->hwnd());
+    HWND window = m_dlg->hwnd();
+    SetForegroundWindow(window);
+    // The focus where the keyboard still reaches: on an enabled control of the window. Under
+    // Wine another process's window on the same display can take the activation while the
+    // download runs, and an inactive window has no focus whatever it did: it is brought back
+    // first, as the user would click it, and its dialog gives back the control it last had the
+    // focus on (a control turned off while holding the focus would be given back, and fail).
+    const auto keyboard_alive = [&] {
+        if (GetForegroundWindow() != window) {
+            SetForegroundWindow(window);
+            PumpUntil([&] { return GetForegroundWindow() == window && GetFocus() != nullptr; },
+                      seconds(2));
+        }
+        HWND focus = GetFocus();
+        return focus != nullptr && IsWindowEnabled(focus) && IsChild(window, focus);
+    };
     const int controls[] = {IDC_SEND_PICTURE, IDC_FIT_MODE};
     for (const int id : controls) {
         SCOPED_TRACE(id);
@@ -104,9 +113,9 @@ TEST_F(WindowTest, FocusOnAControlADownloadTurnsOffMovesOnAndStays) {
         click(Page(), IDC_SEND_PICTURE);
         ASSERT_TRUE(PumpUntil([&] { return Progress() > 0 && Progress() < 100; }));
         ASSERT_FALSE(IsWindowEnabled(GetDlgItem(Page(), id)));
-        EXPECT_TRUE(keyboard_alive(m_dlg->hwnd())) << GetFocus();
+        EXPECT_TRUE(keyboard_alive()) << GetFocus();
         ASSERT_TRUE(WaitForPane(kStatusPaneTransfer, text(Text::PictureOk), seconds(60)));
-        EXPECT_TRUE(keyboard_alive(m_dlg->hwnd())) << GetFocus();
+        EXPECT_TRUE(keyboard_alive()) << GetFocus();
     }
 }
 
