@@ -66,10 +66,18 @@ std::wstring widen(const std::string& text) {
 
 UINT window_dpi(HWND window) {
     const UINT dpi = GetDpiForWindow(window);
+    if (dpi != USER_DEFAULT_SCREEN_DPI) return dpi;
     // Wine (8) answers 96 for every window of another process, whatever it is drawn at; with
-    // its one monitor, a window aware of the monitor's resolution is drawn at the system's.
-    const UINT system = GetDpiForSystem();
-    return dpi == USER_DEFAULT_SCREEN_DPI && system != dpi ? system : dpi;
+    // its one monitor, a window aware of the monitor's resolution is drawn at the system's,
+    // which a program reads from the setting below when it starts. The setting itself, read
+    // now: this process's own figure has been seen to lag a change made just before it started.
+    DWORD setting = 0;
+    DWORD size = sizeof setting;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", RRF_RT_REG_DWORD,
+                     nullptr, &setting, &size) == ERROR_SUCCESS &&
+        setting != 0)
+        return setting;
+    return GetDpiForSystem();
 }
 
 std::vector<std::string> utf8_arguments() {
