@@ -243,6 +243,39 @@ TEST(GifFit, ColoursSeenBeforeTheExactTableOverflowsKeepTheirWeight) {
     EXPECT_LE(std::abs(int(one[0] & 0xFF) - 0x30), 1);
 }
 
+// A frame's colours are counted in the histogram and searched in the table of the frame
+// before: what the earlier frame left, binned or exact, must not show in the next one's.
+TEST(GifFit, ReusedHistogramAndNearestColourAnswerAsNewOnes) {
+    const auto fill = [](ColourHistogram& h, uint32_t seed, int colours) {
+        for (int i = 0; i < colours; ++i)
+            h.add((static_cast<uint32_t>(i) * 2654435761u + seed) & kRgb,
+                  static_cast<uint64_t>(1 + i % 7));
+    };
+    const struct {
+        int before, after;  // distinct colours of the earlier frame and of the next
+    } cases[] = {{10, 40}, {400, 40}, {40, 400}, {400, 900}, {0, 200}};
+    ColourHistogram reused;
+    NearestColour reusedNearest(GifColours{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.after));
+        reused.clear();
+        fill(reused, 12345, c.before);
+        reusedNearest.assign(reused.reduce(50));
+        for (uint32_t probe = 0; probe < kRgb; probe += 0x0F0F0F) (void)reusedNearest(probe);
+        reused.clear();
+        fill(reused, 777, c.after);
+        ColourHistogram fresh;
+        fill(fresh, 777, c.after);
+        EXPECT_EQ(reused.exact_colours(), fresh.exact_colours());
+        const GifColours table = fresh.reduce(30, 0x000000, 4);
+        ASSERT_EQ(reused.reduce(30, 0x000000, 4), table);
+        reusedNearest.assign(table);
+        NearestColour freshNearest(table);
+        for (uint32_t probe = 0; probe < kRgb; probe += 0x0F0F0F)
+            ASSERT_EQ(reusedNearest(probe), freshNearest(probe)) << probe;
+    }
+}
+
 TEST(GifFit, FramesOfManyColoursStayCloseToTheirAverage) {
     TempDir dir("gif-fit-colours");
     GifBuilder b;

@@ -53,17 +53,31 @@ public:
     void keep(const PictureCanvas& screen, const Rect& changed, uint16_t delay) {
         if (!m_keeping) return;
         const auto area = static_cast<size_t>(changed.w) * static_cast<size_t>(changed.h);
-        if (m_bytes.size() / 3 + area > m_mostPixels) {
+        if (m_pixels + area > m_mostPixels) {
             m_keeping = false;
-            m_bytes = {};
+            m_chunks.clear();
             m_frames = {};
             return;
         }
-        m_frames.push_back({changed, delay});
+        m_pixels += area;
+        // A frame's bytes lie together, in chunks that are never moved: a growing vector would
+        // copy all that was kept each time it doubled.
+        const size_t bytes = 3 * area;
+        if (bytes > m_room) {
+            m_room = std::max(kChunkBytes, bytes);
+            m_chunks.push_back(std::make_unique_for_overwrite<uint8_t[]>(m_room));
+            m_free = m_chunks.back().get();
+        }
+        uint8_t* out = m_free;
+        m_free += bytes;
+        m_room -= bytes;
+        m_frames.push_back({changed, delay, out});
         for_each_pixel(changed, [&](size_t p) {
             const uint32_t c = screen.pixels[p];
-            m_bytes.insert(m_bytes.end(), {static_cast<uint8_t>(c >> 16),
-                                           static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+            out[0] = static_cast<uint8_t>(c >> 16);
+            out[1] = static_cast<uint8_t>(c >> 8);
+            out[2] = static_cast<uint8_t>(c);
+            out += 3;
         });
     }
 
@@ -73,13 +87,12 @@ public:
     template <typename Fn>
     bool play(Fn&& fn) const {
         auto screen = std::make_unique<PictureCanvas>();
-        size_t next = 0;
         for (const Frame& f : m_frames) {
+            const uint8_t* in = f.bytes;
             for_each_pixel(f.changed, [&](size_t p) {
-                screen->pixels[p] = static_cast<uint32_t>(m_bytes[next]) << 16 |
-                                    static_cast<uint32_t>(m_bytes[next + 1]) << 8 |
-                                    m_bytes[next + 2];
-                next += 3;
+                screen->pixels[p] =
+                    static_cast<uint32_t>(in[0]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[2];
+                in += 3;
             });
             if (!fn(*screen, f.changed, f.delay)) return false;
         }
@@ -87,14 +100,19 @@ public:
     }
 
 private:
+    static constexpr size_t kChunkBytes = size_t{1} << 20;
     struct Frame {
         Rect changed;
         uint16_t delay;
+        const uint8_t* bytes;
     };
     size_t m_mostPixels;
     bool m_keeping = true;
     std::vector<Frame> m_frames;
-    std::vector<uint8_t> m_bytes;
+    std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+    size_t m_pixels = 0;  // kept so far
+    uint8_t* m_free = nullptr;
+    size_t m_room = 0;  // bytes left at m_free
 };
 
 // Pass one: every colour the screen shows, weighted by the number of frames it stays, so
@@ -159,7 +177,7 @@ public:
         NearestColour* nearest = &m_nearest;
         if (m_tablesMayChange && own_table_is_better(screen, changed)) {
             table = &m_local;
-            nearest = m_localNearest.get();
+            nearest = &m_localNearest;
         }
         const Rect box = choose_indices(screen, changed, *table, *nearest);
         return write(box, delay, *table);
@@ -181,16 +199,14 @@ private:
         if (static_cast<size_t>(r.w * r.h) < kLocalTablePixels) return false;
         const double shared = error_of(screen, r, m_global, m_nearest);
         if (shared <= kLocalTableError) return false;
-        ColourHistogram histogram;
+        ColourHistogram& histogram = *m_frameColours;
+        histogram.clear();
         for_each_pixel(r, [&](size_t p) { histogram.add(screen.pixels[p], 1); });
-        GifColours local = histogram.exact_colours();
-        if (local.empty() || local.size() > m_mostLocal)
-            local = histogram.reduce(m_mostLocal, std::nullopt, kEnoughError);
-        auto nearest = std::make_unique<NearestColour>(local);
-        if (error_of(screen, r, local, *nearest) * 2 > shared) return false;
-        m_local = std::move(local);
-        m_localNearest = std::move(nearest);
-        return true;
+        m_local = histogram.exact_colours();
+        if (m_local.empty() || m_local.size() > m_mostLocal)
+            m_local = histogram.reduce(m_mostLocal, std::nullopt, kEnoughError);
+        m_localNearest.assign(m_local);
+        return error_of(screen, r, m_local, m_localNearest) * 2 <= shared;
     }
 
     // Indices for the changed pixels; a pixel whose shown colour is at least as close as its
@@ -263,8 +279,11 @@ private:
     NearestColour m_nearest;
     bool m_tablesMayChange;
     size_t m_mostLocal;
+    // A frame's own table, when it has one, and what finds its entries; both kept, with the
+    // frame's colours, from frame to frame for their room.
     GifColours m_local;
-    std::unique_ptr<NearestColour> m_localNearest;
+    NearestColour m_localNearest{GifColours{}};
+    std::unique_ptr<ColourHistogram> m_frameColours = std::make_unique<ColourHistogram>();
     bool m_deviceHasLocal = false;
     bool m_started = false;
     PictureCanvas m_shown;

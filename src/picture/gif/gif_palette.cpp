@@ -140,7 +140,7 @@ std::vector<uint32_t> median_cut(std::vector<Point>& pts, size_t most, double en
 // kept colour stays where it is.
 void refine(const std::vector<Point>& pts, GifColours& colours, std::optional<uint32_t> keep) {
     for (int round = 0; round < kRefinements; ++round) {
-        NearestColour nearest(colours);
+        NearestColour nearest(colours, 4);
         std::vector<Point> sums(colours.size(), Point{{0, 0, 0}, 0});
         for (const Point& p : pts) {
             Point& s = sums[static_cast<size_t>(nearest(point_colour(p)))];
@@ -165,7 +165,9 @@ ColourHistogram::ColourHistogram() {
 }
 
 void ColourHistogram::add_to_bin(uint32_t rgb, uint64_t weight) {
-    Bin& bin = m_bins[bin_of(rgb)];
+    const size_t n = bin_of(rgb);
+    Bin& bin = m_bins[n];
+    if (bin.weight == 0) m_used.push_back(static_cast<uint16_t>(n));
     bin.weight += weight;
     bin.r += weight * static_cast<uint64_t>(red(rgb));
     bin.g += weight * static_cast<uint64_t>(green(rgb));
@@ -173,7 +175,7 @@ void ColourHistogram::add_to_bin(uint32_t rgb, uint64_t weight) {
 }
 
 void ColourHistogram::spill() {
-    m_bins.assign(kBins, Bin{});
+    if (m_bins.empty()) m_bins.assign(kBins, Bin{});
     for (size_t slot = 0; slot < m_exact.size(); ++slot)
         if (m_exact[slot] != kFree) add_to_bin(m_exact[slot], m_exactWeight[slot]);
 }
@@ -202,6 +204,50 @@ void ColourHistogram::add(uint32_t rgb, uint64_t weight) {
     m_exactWeight[slot] += weight;
 }
 
+void ColourHistogram::clear() {
+    for (const uint16_t n : m_used) m_bins[n] = Bin{};
+    m_used.clear();
+    m_total = 0;
+    m_exact.fill(kFree);
+    m_exactCount = 0;
+    m_exactOverflow = false;
+}
+
+std::vector<std::pair<size_t, ColourHistogram::Bin>> ColourHistogram::occupied_bins() const {
+    std::vector<std::pair<size_t, Bin>> bins;
+    if (m_exactOverflow) {
+        for (const uint16_t n : m_used) bins.emplace_back(n, m_bins[n]);
+        std::sort(bins.begin(), bins.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        return bins;
+    }
+    for (size_t slot = 0; slot < m_exact.size(); ++slot) {
+        const uint32_t c = m_exact[slot];
+        if (c == kFree) continue;
+        const uint64_t w = m_exactWeight[slot];
+        bins.emplace_back(bin_of(c), Bin{w, w * static_cast<uint64_t>(red(c)),
+                                         w * static_cast<uint64_t>(green(c)),
+                                         w * static_cast<uint64_t>(blue(c))});
+    }
+    std::sort(bins.begin(), bins.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Colours of one bin add up, as binning them would.
+    size_t kept = 0;
+    for (size_t i = 0; i < bins.size(); ++i) {
+        if (kept > 0 && bins[kept - 1].first == bins[i].first) {
+            Bin& into = bins[kept - 1].second;
+            into.weight += bins[i].second.weight;
+            into.r += bins[i].second.r;
+            into.g += bins[i].second.g;
+            into.b += bins[i].second.b;
+        } else {
+            bins[kept++] = bins[i];
+        }
+    }
+    bins.resize(kept);
+    return bins;
+}
+
 GifColours ColourHistogram::exact_colours() const {
     GifColours colours;
     if (m_exactOverflow) return colours;
@@ -212,16 +258,9 @@ GifColours ColourHistogram::exact_colours() const {
 }
 
 GifColours ColourHistogram::reduce(size_t most, std::optional<uint32_t> keep, double enough) const {
-    if (!m_exactOverflow) {
-        ColourHistogram binned = *this;
-        binned.spill();
-        binned.m_exactOverflow = true;
-        return binned.reduce(most, keep, enough);
-    }
     most = std::clamp<size_t>(most, 1, kMostColours);
     std::vector<Point> pts;
-    for (const Bin& b : m_bins) {
-        if (b.weight == 0) continue;
+    for (const auto& [n, b] : occupied_bins()) {
         const double w = static_cast<double>(b.weight);
         pts.push_back({{static_cast<double>(b.r) / w, static_cast<double>(b.g) / w,
                         static_cast<double>(b.b) / w},
@@ -239,7 +278,19 @@ GifColours ColourHistogram::reduce(size_t most, std::optional<uint32_t> keep, do
     return colours;
 }
 
-NearestColour::NearestColour(const GifColours& table) : m_table(table), m_cache(kCacheSize) {
+NearestColour::NearestColour(const GifColours& table, int cacheBits)
+    : m_cache(size_t{1} << cacheBits), m_cacheMask((uint32_t{1} << cacheBits) - 1) {
+    assign(table);
+}
+
+void NearestColour::assign(const GifColours& table) {
+    m_generation += uint32_t{1} << 24;
+    if (m_generation == 0) {
+        std::fill(m_cache.begin(), m_cache.end(), Cached{});
+        m_generation = uint32_t{1} << 24;
+    }
+    m_table = table;
+    m_byGreen.clear();
     for (size_t i = 0; i < m_table.size(); ++i)
         m_byGreen.emplace_back(green(m_table[i]), static_cast<int>(i));
     std::sort(m_byGreen.begin(), m_byGreen.end());

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvelo {
@@ -35,6 +36,9 @@ public:
 
     bool empty() const { return m_total == 0; }
 
+    // Empty again, keeping the room it has: a frame's colours are counted every frame.
+    void clear();
+
 private:
     // 5 bits a channel: each bin keeps the weighted sum of its exact colours, so its mean is
     // exact whatever the bin's width. Made only once the colours are too many to keep each
@@ -45,8 +49,12 @@ private:
     };
     static constexpr size_t kBins = size_t{1} << 15;
     void add_to_bin(uint32_t rgb, uint64_t weight);
-    void spill();  // the exact colours into new bins
-    std::vector<Bin> m_bins;
+    void spill();  // the exact colours into the bins
+    // The occupied bins in the order of their colours, each with its bin's number, the same
+    // whether the colours were kept each or binned.
+    std::vector<std::pair<size_t, Bin>> occupied_bins() const;
+    std::vector<Bin> m_bins;  // all empty but those in m_used
+    std::vector<uint16_t> m_used;
     uint64_t m_total = 0;
     // The distinct colours, while there are few enough (open addressing, 0xFFFFFFFF free),
     // with their weights.
@@ -60,14 +68,18 @@ private:
 // colours asked before (a frame repeats its colours).
 class NearestColour {
 public:
-    explicit NearestColour(const GifColours& table);
+    // `cacheBits`: the cache holds 2^cacheBits colours; a table whose colours are asked about
+    // once each (refining a table) needs none to speak of.
+    explicit NearestColour(const GifColours& table, int cacheBits = 15);
+    // Another table, keeping the cache's room: its answers are forgotten without touching it.
+    void assign(const GifColours& table);
 
     // In the header, as every pixel of a frame asks: a colour asked before costs a lookup.
     int operator()(uint32_t rgb) {
         rgb &= 0xFFFFFF;
-        Cached& slot = m_cache[(rgb * 2654435761u >> 9) & (kCacheSize - 1)];
-        if (slot.key != rgb) {
-            slot.key = rgb;
+        Cached& slot = m_cache[(rgb * 2654435761u >> 9) & m_cacheMask];
+        if (slot.key != (rgb | m_generation)) {
+            slot.key = rgb | m_generation;
             slot.index = search(rgb);
         }
         return slot.index;
@@ -87,12 +99,15 @@ private:
     // The entries ordered by green, for a search that starts at the colour's green and stops
     // once green alone is farther than the best found.
     std::vector<std::pair<int, int>> m_byGreen;  // green, index
+    // A slot's key is its colour with the table's generation in the top byte: a slot of an
+    // earlier table never matches, and the cache is wiped only when the generations wrap.
     struct Cached {
-        uint32_t key = 0xFFFFFFFF;
+        uint32_t key = 0;
         int index = 0;
     };
-    static constexpr size_t kCacheSize = size_t{1} << 15;
     std::vector<Cached> m_cache;
+    uint32_t m_cacheMask;
+    uint32_t m_generation = 0;
 };
 
 }  // namespace orvelo
