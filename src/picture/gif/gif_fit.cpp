@@ -177,7 +177,7 @@ public:
         NearestColour* nearest = &m_nearest;
         if (m_tablesMayChange && own_table_is_better(screen, changed)) {
             table = &m_local;
-            nearest = &m_localNearest;
+            nearest = m_localNearest.get();
         }
         const Rect box = choose_indices(screen, changed, *table, *nearest);
         return write(box, delay, *table);
@@ -205,8 +205,11 @@ private:
         m_local = histogram.exact_colours();
         if (m_local.empty() || m_local.size() > m_mostLocal)
             m_local = histogram.reduce(m_mostLocal, std::nullopt, kEnoughError);
-        m_localNearest.assign(m_local);
-        return error_of(screen, r, m_local, m_localNearest) * 2 <= shared;
+        if (m_localNearest)
+            m_localNearest->assign(m_local);
+        else
+            m_localNearest = std::make_unique<NearestColour>(m_local);
+        return error_of(screen, r, m_local, *m_localNearest) * 2 <= shared;
     }
 
     // Indices for the changed pixels; a pixel whose shown colour is at least as close as its
@@ -282,7 +285,7 @@ private:
     // A frame's own table, when it has one, and what finds its entries; both kept, with the
     // frame's colours, from frame to frame for their room.
     GifColours m_local;
-    NearestColour m_localNearest{GifColours{}};
+    std::unique_ptr<NearestColour> m_localNearest;  // made when a frame first needs it
     std::unique_ptr<ColourHistogram> m_frameColours = std::make_unique<ColourHistogram>();
     bool m_deviceHasLocal = false;
     bool m_started = false;

@@ -51,7 +51,11 @@ private:
     // The composite covers the whole source pixels under the area that shows: from
     // (m_left, m_top), m_width x m_height.
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
-    std::vector<uint32_t> m_canvas;
+    struct FreeCanvas {
+        void operator()(uint32_t* p) const;
+    };
+    std::unique_ptr<uint32_t[], FreeCanvas> m_canvas;
+    size_t m_canvasPixels = 0;
     GifResampler m_resampler;
     std::unique_ptr<PictureCanvas> m_screen = std::make_unique<PictureCanvas>();
     bool m_first = true;
