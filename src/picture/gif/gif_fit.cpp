@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "picture/gif/gif_frame_source.h"
+#include "picture/gif/gif_large_buffer.h"
 #include "picture/gif/gif_palette.h"
 #include "picture/gif/gif_writer.h"
 
@@ -65,7 +66,7 @@ public:
         const size_t bytes = 3 * area;
         if (bytes > m_room) {
             m_room = std::max(kChunkBytes, bytes);
-            m_chunks.push_back(std::make_unique_for_overwrite<uint8_t[]>(m_room));
+            m_chunks.push_back(make_large_buffer<uint8_t>(m_room));
             m_free = m_chunks.back().get();
         }
         uint8_t* out = m_free;
@@ -100,7 +101,7 @@ public:
     }
 
 private:
-    static constexpr size_t kChunkBytes = size_t{1} << 20;
+    static constexpr size_t kChunkBytes = size_t{2} << 20;  // a huge page
     struct Frame {
         Rect changed;
         uint16_t delay;
@@ -109,7 +110,7 @@ private:
     size_t m_mostPixels;
     bool m_keeping = true;
     std::vector<Frame> m_frames;
-    std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+    std::vector<LargeBuffer<uint8_t>> m_chunks;
     size_t m_pixels = 0;  // kept so far
     uint8_t* m_free = nullptr;
     size_t m_room = 0;  // bytes left at m_free

@@ -2,42 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/mman.h>
-#endif
 
 namespace orvelo {
-
-namespace {
-
-// The composite, left unwritten (a pass starts by painting it white). One of several
-// megabytes lies in huge pages where the system offers them: written fresh in 4 KiB pages, a
-// 1165 x 859 composite costs a thousand page faults, a tenth of that GIF's whole fit.
-uint32_t* allocate_canvas(size_t pixels) {
-    const size_t bytes = pixels * sizeof(uint32_t);
-#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kHugePage = size_t{2} << 20;
-    if (bytes >= kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (void* p = std::aligned_alloc(kHugePage, rounded)) {
-            madvise(p, rounded, MADV_HUGEPAGE);
-            return static_cast<uint32_t*>(p);
-        }
-    }
-#endif
-    void* p = std::malloc(bytes);
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<uint32_t*>(p);
-}
-
-}  // namespace
-
-void GifFrameSource::FreeCanvas::operator()(uint32_t* p) const {
-    std::free(p);
-}
 
 bool GifFrameSource::start(const uint8_t* data, size_t size, const PictureOptions& options,
                            PictureRefusal& why) {
@@ -57,7 +23,7 @@ bool GifFrameSource::start(const uint8_t* data, size_t size, const PictureOption
         why.number = pixels;
         return false;
     }
-    m_canvas.reset(allocate_canvas(static_cast<size_t>(pixels)));
+    m_canvas = make_large_buffer<uint32_t>(static_cast<size_t>(pixels));
     m_canvasPixels = static_cast<size_t>(pixels);
     m_resampler.start(m_place, m_left, m_top, m_width, m_height);
     restart();

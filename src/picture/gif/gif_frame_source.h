@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "picture/gif/gif_large_buffer.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/gif/gif_resampler.h"
 #include "picture/picture_canvas.h"
@@ -51,10 +52,7 @@ private:
     // The composite covers the whole source pixels under the area that shows: from
     // (m_left, m_top), m_width x m_height.
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
-    struct FreeCanvas {
-        void operator()(uint32_t* p) const;
-    };
-    std::unique_ptr<uint32_t[], FreeCanvas> m_canvas;
+    LargeBuffer<uint32_t> m_canvas;  // left unwritten until a pass paints it white
     size_t m_canvasPixels = 0;
     GifResampler m_resampler;
     std::unique_ptr<PictureCanvas> m_screen = std::make_unique<PictureCanvas>();
