@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVELO_RESAMPLE_AVX2 1
+#endif
 
 namespace orvelo {
 
@@ -31,6 +35,48 @@ void add_weighted(double* sum, const double* row, size_t n, double w, bool first
     for (size_t k = 0; k < n; ++k) sum[k] = first ? w * row[k] : sum[k] + w * row[k];
 #endif
 }
+
+#if ORVELO_RESAMPLE_AVX2
+
+#define ORVELO_AVX2 __attribute__((target("avx2")))
+
+// The same products and sums as above, four doubles at a time: AVX multiplies and adds each
+// element as SSE2 does (no fused multiply-add), so the screen comes out bit for bit the same.
+ORVELO_AVX2 void add_weighted_avx2(double* sum, const double* row, size_t n, double w, bool first) {
+    const __m256d weight = _mm256_set1_pd(w);
+    if (first) {
+        for (size_t k = 0; k < n; k += 4)
+            _mm256_storeu_pd(sum + k, _mm256_mul_pd(weight, _mm256_loadu_pd(row + k)));
+        return;
+    }
+    for (size_t k = 0; k < n; k += 4)
+        _mm256_storeu_pd(sum + k, _mm256_add_pd(_mm256_loadu_pd(sum + k),
+                                                _mm256_mul_pd(weight, _mm256_loadu_pd(row + k))));
+}
+
+// One screen column's weighted sum of its source pixels: a pixel's four bytes widened to four
+// doubles at once.
+ORVELO_AVX2 void reduce_across_avx2(const uint32_t* row, const int* first, const uint32_t* offset,
+                                    const double* weight, int x0, int x1, double* out) {
+    for (int j = x0; j < x1; ++j, out += kChannels) {
+        const auto jj = static_cast<size_t>(j);
+        const uint32_t* p = row + first[jj];
+        __m256d sum = _mm256_setzero_pd();
+        for (uint32_t n = offset[jj]; n < offset[jj + 1]; ++n, ++p) {
+            const __m256d v =
+                _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(*p))));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(weight[n]), v));
+        }
+        _mm256_storeu_pd(out, sum);
+    }
+}
+
+bool has_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+#endif
 
 uint8_t rounded(double value) {
     if (!(value > 0)) return 0;
@@ -112,6 +158,13 @@ GifResampler::Rect GifResampler::screen_rect_over(const Rect& r) const {
 
 // Screen columns [x0, x1) of one source row: each the weighted sum of its source pixels.
 void GifResampler::reduce_across(const uint32_t* row, int x0, int x1, double* out) const {
+#if ORVELO_RESAMPLE_AVX2
+    if (has_avx2()) {
+        reduce_across_avx2(row, m_x.first.data(), m_x.offset.data(), m_x.weight.data(), x0, x1,
+                           out);
+        return;
+    }
+#endif
     for (int j = x0; j < x1; ++j, out += kChannels) {
         const auto jj = static_cast<size_t>(j);
         const uint32_t* p = row + m_x.first[jj];
@@ -162,6 +215,12 @@ void GifResampler::resample(const uint32_t* composite, const Rect& s, PictureCan
             const auto ii = static_cast<size_t>(i);
             const double w = m_y.weight[m_y.offset[ii] + static_cast<uint32_t>(y - m_y.first[ii])];
             // A screen row's first source row starts its sums (0 + w x row is w x row).
+#if ORVELO_RESAMPLE_AVX2
+            if (has_avx2()) {
+                add_weighted_avx2(sum_of(i), m_row.data(), rowDoubles, w, y == m_y.first[ii]);
+                continue;
+            }
+#endif
             add_weighted(sum_of(i), m_row.data(), rowDoubles, w, y == m_y.first[ii]);
         }
     }
