@@ -1,7 +1,7 @@
-// Buffers of a megabyte or more that a fit writes from end to end soon after making them (the
-// composite, the kept frames). Written fresh in 4 KiB pages, each such megabyte costs some 250
-// page faults, which on a virtual machine weigh as much as the work on it; on Linux they lie
-// in transparent huge pages where the system offers them (a 2 MiB page is one fault).
+// Buffers of a quarter megabyte or more that a fit writes from end to end soon after making them
+// (the composite, the kept frames). Written fresh in 4 KiB pages, each such megabyte costs some 250
+// page faults, which on a virtual machine weigh as much as the work on it; on Linux they lie in
+// transparent huge pages where the system offers them (a 2 MiB page is one fault).
 #pragma once
 
 #include <cstddef>

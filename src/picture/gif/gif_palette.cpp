@@ -175,7 +175,10 @@ void ColourHistogram::add_to_bin(uint32_t rgb, uint64_t weight) {
 }
 
 void ColourHistogram::spill() {
-    if (m_bins.empty()) m_bins.assign(kBins, Bin{});
+    if (!m_bins) {
+        m_bins = make_large_buffer<Bin>(kBins);
+        std::fill(m_bins.get(), m_bins.get() + kBins, Bin{});
+    }
     for (size_t slot = 0; slot < m_exact.size(); ++slot)
         if (m_exact[slot] != kFree) add_to_bin(m_exact[slot], m_exactWeight[slot]);
 }
@@ -279,14 +282,16 @@ GifColours ColourHistogram::reduce(size_t most, std::optional<uint32_t> keep, do
 }
 
 NearestColour::NearestColour(const GifColours& table, int cacheBits)
-    : m_cache(size_t{1} << cacheBits), m_cacheMask((uint32_t{1} << cacheBits) - 1) {
+    : m_cache(make_large_buffer<Cached>(size_t{1} << cacheBits)),
+      m_cacheMask((uint32_t{1} << cacheBits) - 1) {
+    std::fill(m_cache.get(), m_cache.get() + m_cacheMask + 1, Cached{});
     assign(table);
 }
 
 void NearestColour::assign(const GifColours& table) {
     m_generation += uint32_t{1} << 24;
     if (m_generation == 0) {
-        std::fill(m_cache.begin(), m_cache.end(), Cached{});
+        std::fill(m_cache.get(), m_cache.get() + m_cacheMask + 1, Cached{});
         m_generation = uint32_t{1} << 24;
     }
     m_table = table;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "picture/gif/gif_large_buffer.h"
+
 namespace orvelo {
 
 // Colours are 0x00RRGGBB words throughout.
@@ -53,7 +55,7 @@ private:
     // The occupied bins in the order of their colours, each with its bin's number, the same
     // whether the colours were kept each or binned.
     std::vector<std::pair<size_t, Bin>> occupied_bins() const;
-    std::vector<Bin> m_bins;  // all empty but those in m_used
+    LargeBuffer<Bin> m_bins;  // kBins once made, all empty but those in m_used
     std::vector<uint16_t> m_used;
     uint64_t m_total = 0;
     // The distinct colours, while there are few enough (open addressing, 0xFFFFFFFF free),
@@ -105,7 +107,7 @@ private:
         uint32_t key = 0;
         int index = 0;
     };
-    std::vector<Cached> m_cache;
+    LargeBuffer<Cached> m_cache;
     uint32_t m_cacheMask;
     uint32_t m_generation = 0;
 };

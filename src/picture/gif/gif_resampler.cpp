@@ -144,7 +144,8 @@ void GifResampler::start(const FitPlacement& place, int left, int top, int width
         for (uint32_t n = m_y.offset[i]; n < m_y.offset[i + 1]; ++n)
             m_rowWeight[i] += m_y.weight[n];
     m_row.assign(static_cast<size_t>(place.dw) * kChannels, 0.0);
-    m_sum.assign(static_cast<size_t>(place.dw) * static_cast<size_t>(place.dh) * kChannels, 0.0);
+    m_sum = make_large_buffer<double>(static_cast<size_t>(place.dw) *
+                                      static_cast<size_t>(place.dh) * kChannels);
 }
 
 GifResampler::Rect GifResampler::screen_rect_over(const Rect& r) const {

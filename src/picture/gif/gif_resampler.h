@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/gif/gif_large_buffer.h"
 #include "picture/gif/gif_renderer.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_fit.h"
@@ -45,7 +46,8 @@ private:
     Axis m_x, m_y;
     std::vector<double> m_rowWeight;  // per screen row: the sum of its weights
     std::vector<double> m_row;        // one source row reduced across: 3 channels a pixel
-    std::vector<double> m_sum;        // per screen pixel of the placement: 3 weighted sums
+    // Per screen pixel of the placement: 4 weighted sums, each written before it is added to.
+    LargeBuffer<double> m_sum;
 };
 
 }  // namespace orvelo
