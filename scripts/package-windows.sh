@@ -6,11 +6,22 @@
 # (`cmake --install --strip`), so a program gets into both by its install() rule alone, and the
 # README and the licence as README.txt and LICENSE.txt.
 # Prints the two paths.
+#
+#   scripts/package-windows.sh [--built]    --built: packages the build as it stands, without
+#                                           building first (the Windows tests, whose programs
+#                                           run meanwhile and must not be linked anew under them)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build=build-windows
-scripts/build.sh windows >/dev/null
+case "${1:-}" in
+  "") scripts/build.sh windows >/dev/null ;;
+  --built) ;;
+  *)
+    echo "usage: scripts/package-windows.sh [--built]" >&2
+    exit 2
+    ;;
+esac
 fail() {
     echo "package-windows: $*" >&2
     exit 1

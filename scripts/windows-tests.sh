@@ -74,10 +74,11 @@ fi
 section "A Wine prefix for the run"
 prepare_wine_prefix
 
-# The installer and the zip are made meanwhile (stripping and compressing, one core's work);
-# the installer's tests below take them.
+# The installer and the zip are made meanwhile (stripping and compressing, one core's work),
+# from the build above as it stands: a source changed since would otherwise have the programs
+# under test linked anew while they run. The installer's tests below take them.
 package_log="$work/package-windows.log"
-scripts/package-windows.sh >"$work/downloads.txt" 2>"$package_log" &
+scripts/package-windows.sh --built >"$work/downloads.txt" 2>"$package_log" &
 package_pid=$!
 
 section "Windows test suite under Wine"
