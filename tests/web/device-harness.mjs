@@ -90,10 +90,13 @@ export async function openWithDevice(browser, url, link, { connect = true, dpr =
     const note = await page.$eval('[data-template="130"] [data-id="1009"]', (e) => e.textContent);
     const chooser = await page.fileChooser(() => page.click('[data-template="130"] [data-id="1003"]'));
     await chooser.accept([file]);
-    await page.waitForFunction((frames, note) =>
-      Number(document.querySelector('[data-template="130"] [data-id="1017"]').dataset.frames || 0) > frames ||
-      document.querySelector('[data-template="130"] [data-id="1009"]').textContent !== note,
-    { timeout: 60000 }, frames, note);
+    // A new preview, or a new word under it: the line is emptied first when a file is taken, so
+    // an empty line alone says nothing yet.
+    await page.waitForFunction((frames, note) => {
+      const now = document.querySelector('[data-template="130"] [data-id="1009"]').textContent;
+      return Number(document.querySelector('[data-template="130"] [data-id="1017"]').dataset.frames || 0) > frames ||
+        (now !== note && now !== '');
+    }, { timeout: 60000 }, frames, note);
     return page.$eval('[data-template="130"] [data-id="1009"]', (e) => e.textContent);
   };
 

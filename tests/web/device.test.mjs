@@ -113,8 +113,13 @@ for (const link of ['hid', 'serial']) {
     });
 
     test('a picture that cannot be used is refused in words', async () => {
-      const note = await page.openPicture(testdata('jpeg/refuse/' + refusedJpeg()));
-      assert.ok(note.length > 0, 'the line under the preview says why');
+      await page.openPicture(testdata('jpeg/refuse/' + refusedJpeg()));
+      // The preview may still be playing an earlier GIF, whose frames end openPicture's wait
+      // before the refusal's words arrive: the words are waited for themselves.
+      const said = await page.waitForFunction(
+        () => document.querySelector('[data-template="130"] [data-id="1009"]').textContent !== '',
+        { timeout: 10000 }).then(() => true, () => false);
+      assert.ok(said, 'the line under the preview says why');
     });
 
     test('a download the device refuses: the page says why, the device holds nothing', async () => {
