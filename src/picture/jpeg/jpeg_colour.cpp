@@ -45,6 +45,17 @@ void grey_colour_portable(const uint8_t* luma, uint8_t* out) {
     for (int i = 0; i < 64; ++i, out += 3) out[0] = out[1] = out[2] = luma[i];
 }
 
+#if ORVELO_COLOUR_AVX2 || ORVELO_COLOUR_WASM
+// Byte shuffles that repeat each of 16 bytes three times, for the grey kernels of both
+// instruction sets: kTriple[chunk] gives output bytes 16 chunk .. 16 chunk + 15 of the 48.
+constexpr auto kTriple = [] {
+    std::array<std::array<uint8_t, 16>, 3> m{};
+    for (unsigned chunk = 0; chunk < 3; ++chunk)
+        for (unsigned j = 0; j < 16; ++j) m[chunk][j] = uint8_t((16 * chunk + j) / 3);
+    return m;
+}();
+#endif
+
 #if ORVELO_COLOUR_AVX2
 
 namespace {
@@ -154,15 +165,6 @@ ORVELO_AVX2 void mcu_colour_avx2(const uint8_t* luma, unsigned mcuWidth, unsigne
         store16(y, load8_doubled(o.r + c), load8_doubled(o.g + c), load8_doubled(o.b + c), out);
     }
 }
-
-// pshufb masks that repeat each of 16 bytes three times: kTriple[chunk] gives output bytes
-// 16 chunk .. 16 chunk + 15 of the 48.
-constexpr auto kTriple = [] {
-    std::array<std::array<uint8_t, 16>, 3> m{};
-    for (unsigned chunk = 0; chunk < 3; ++chunk)
-        for (unsigned j = 0; j < 16; ++j) m[chunk][j] = uint8_t((16 * chunk + j) / 3);
-    return m;
-}();
 
 // Each sample three times, 16 pixels (48 bytes) at a time.
 ORVELO_AVX2 void grey_colour_avx2(const uint8_t* luma, uint8_t* out) {
@@ -300,15 +302,7 @@ void mcu_colour_wasm(const uint8_t* luma, unsigned mcuWidth, unsigned mcuHeight,
     }
 }
 
-// Each sample three times, 16 pixels (48 bytes) at a time: kTriple[chunk] gives output bytes
-// 16 chunk .. 16 chunk + 15 of the 48.
-constexpr auto kTriple = [] {
-    std::array<std::array<uint8_t, 16>, 3> m{};
-    for (unsigned chunk = 0; chunk < 3; ++chunk)
-        for (unsigned j = 0; j < 16; ++j) m[chunk][j] = uint8_t((16 * chunk + j) / 3);
-    return m;
-}();
-
+// Each sample three times, 16 pixels (48 bytes) at a time.
 void grey_colour_wasm(const uint8_t* luma, uint8_t* out) {
     const v128_t m0 = wasm_v128_load(kTriple[0].data());
     const v128_t m1 = wasm_v128_load(kTriple[1].data());
